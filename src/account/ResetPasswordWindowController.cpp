@@ -1,0 +1,5 @@
+#include "account/ResetPasswordWindowController.h"
+
+#include "app/CommmonFunction.h"
+
+ResetPasswordWindowController::ResetPasswordWindowController() : SheetWindowController(QStringLiteral("Reset Password"), resetPasswordSheet) {}

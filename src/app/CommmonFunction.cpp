@@ -1,0 +1,88 @@
+#include "app/CommmonFunction.h"
+
+#include "app/AppDelegate.h"
+#include "pin/VerifyPinOnStart.h"
+#include "platform/MainQueue.h"
+#include "platform/Storyboard.h"
+#include "platform/Window.h"
+
+platform::WindowControllerPtr verifyPinOnStartSheet;
+platform::WindowControllerPtr logInSheet;
+platform::WindowControllerPtr passwordSheet;
+platform::WindowControllerPtr signupSheet;
+platform::WindowControllerPtr resetPasswordSheet;
+
+CommmonFunction::CommmonFunction() : appDel(sharedAppDelegate()) {}
+
+CommmonFunction& CommmonFunction::shared() {
+  static CommmonFunction* presenter = new CommmonFunction;
+  return *presenter;
+}
+
+void CommmonFunction::showVerifyPinOnStart() {
+  if (verifyPinOnStartSheet) return;
+  platform::MainQueue::async([this] { presentVerifyPinOnStart(); });
+}
+
+void CommmonFunction::showLogInWindow() {
+  platform::MainQueue::async([this] { presentLogInWindow(); });
+}
+
+void CommmonFunction::showSignupWindow() {
+  platform::MainQueue::async([this] { presentSignupWindow(); });
+}
+
+void CommmonFunction::showPasswordWindow() {
+  platform::MainQueue::async([this] { presentPasswordWindow(); });
+}
+
+void CommmonFunction::showResetPasswordWindow() {
+  platform::MainQueue::async([this] { presentResetPasswordWindow(); });
+}
+
+void CommmonFunction::present(platform::WindowControllerPtr& holder,
+                              platform::WindowControllerPtr controller) {
+  holder = std::move(controller);
+  if (!holder) return;
+  platform::Window* sheet = holder->window();
+  if (sheet && appDel && appDel->mainWindow) appDel->mainWindow->beginSheet(sheet, [](int) {});
+}
+
+void CommmonFunction::presentVerifyPinOnStart() {
+  present(verifyPinOnStartSheet, std::make_shared<VerifyPinOnStart>(QStringLiteral("VerifyPinOnStart")));
+}
+
+void CommmonFunction::presentFromStoryboard(platform::WindowControllerPtr& holder,
+                                            const QString& identifier) {
+  auto storyboard = platform::Storyboard::named(QStringLiteral("Main"));
+  if (!storyboard) return;
+  present(holder, storyboard->instantiate<platform::WindowController>(identifier));
+}
+
+void CommmonFunction::presentLogInWindow() {
+  presentFromStoryboard(logInSheet, QStringLiteral("LogInWindowController"));
+}
+
+void CommmonFunction::presentSignupWindow() {
+  presentFromStoryboard(signupSheet, QStringLiteral("SignupWindowController"));
+}
+
+void CommmonFunction::presentPasswordWindow() {
+  presentFromStoryboard(passwordSheet, QStringLiteral("PasswordWindowController"));
+}
+
+void CommmonFunction::presentResetPasswordWindow() {
+  presentFromStoryboard(resetPasswordSheet, QStringLiteral("ResetPasswordWindowController"));
+}
+
+void CommmonFunction::closeSheet(platform::WindowControllerPtr& holder) {
+  if (appDel && appDel->mainWindow && holder) {
+    if (holder->isWindowLoaded()) {
+      platform::Window* sheet = holder->window();
+      appDel->mainWindow->endSheet(sheet);
+      sheet->orderOut();
+    }
+    holder->close();
+  }
+  holder.reset();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// The keys of the application's preferences, spelled as they are stored.
+namespace PreferenceKey {
+inline const QString currentLanguage = QStringLiteral("CurrentLanguage");
+inline const QString isLogin = QStringLiteral("isLogin");
+inline const QString isLoggedOut = QStringLiteral("isLoggedOut");
+inline const QString isPinSeted = QStringLiteral("isPinSeted");
+inline const QString isPinEnable = QStringLiteral("isPinEnable");
+inline const QString dnsLastStatus = QStringLiteral("dnsLastStatus");
+inline const QString blockedAppDetails = QStringLiteral("blockedAppDetails");
+inline const QString attemp = QStringLiteral("attemp");
+inline const QString userID = QStringLiteral("user_id");
+inline const QString userEmail = QStringLiteral("user_email");
+inline const QString userName = QStringLiteral("user_name");
+inline const QString userDevice = QStringLiteral("user_device");
+}  // namespace PreferenceKey
+
+// The names of the keychain items (the secrets).
+namespace KeychainItem {
+inline const QString loginToken = QStringLiteral("loginToken");
+inline const QString pin = QStringLiteral("pin");
+}  // namespace KeychainItem
+
+// The names of the notifications the screens share.
+namespace NotificationName {
+inline const QString pinProtectionOff = QStringLiteral("pin_protection_off");
+inline const QString updateChooseLanguage = QStringLiteral("UpdateChooseLanguage");
+inline const QString dnsState = QStringLiteral("DNS_State");
+inline const QString blockAppSwitchState = QStringLiteral("BlockAppSwitchState");
+inline const QString blackListWebsiteState = QStringLiteral("BlackListWebsiteState");
+inline const QString reachabilityChanged = QStringLiteral("reachabilityChanged");
+}  // namespace NotificationName

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform::Locale {
+
+// The language code of the system's current locale ("en", "fr", "de"...). The C and POSIX
+// locales count as English.
+std::optional<QString> currentLanguageCode();
+
+// The user's preferred languages, most preferred first, as language codes.
+QStringList preferredLanguages();
+
+// Tests pin the system's language; nothing restores the real one.
+void setSystemLanguageForTesting(std::optional<QString> languageCode);
+
+}  // namespace platform::Locale

@@ -1,0 +1,161 @@
+#include "platform/Window.h"
+
+#include "platform/Application.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace platform {
+
+Window::Window(QWidget* parent) : QWidget(parent, Qt::Window) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  Application::shared().windowCreated(this);
+}
+
+Window::~Window() {
+  for (auto& pending : sheets_) {
+    if (pending.window) pending.window->sheetParent_ = nullptr;
+  }
+  detachContentView();
+  Application::shared().windowDestroyed(this);
+}
+
+void Window::detachContentView() {
+  if (!content_) return;
+  if (content_->isViewLoaded()) {
+    QWidget* view = content_->view();
+    layout()->removeWidget(view);
+    view->hide();
+    view->setParent(nullptr);
+  }
+  auto old = std::move(content_);
+  content_.reset();
+  if (old->isAppeared()) old->notifyDisappear();
+}
+
+void Window::setContentViewController(ViewControllerPtr controller) {
+  if (controller == content_) return;
+  // Keep the old controller alive until its view has left the window.
+  auto old = content_;
+  detachContentView();
+  content_ = std::move(controller);
+  if (!content_) return;
+  QWidget* view = content_->view();
+  layout()->addWidget(view);
+  view->show();
+  if (isVisible()) content_->notifyAppear();
+}
+
+void Window::setFixedContentSize(const QSize& size) {
+  setMinimumSize(size);
+  setMaximumSize(size);
+  resize(size);
+}
+
+void Window::makeKeyAndOrderFront() {
+  orderFront();
+  activateWindow();
+}
+
+void Window::orderFront() {
+  if (sheetParent_) {
+    sheetParent_->orderFront();
+    return;
+  }
+  show();
+  raise();
+  Application::shared().windowOrderedFront(this);
+}
+
+void Window::orderFrontRegardless() { orderFront(); }
+
+void Window::orderOut() { hide(); }
+
+void Window::beginSheet(Window* sheet, SheetCompletion completion) {
+  if (!sheet || sheet == this) return;
+  for (const auto& pending : sheets_) {
+    if (pending.window == sheet) return;
+  }
+  sheets_.append({sheet, std::move(completion)});
+  if (sheets_.size() == 1) presentSheet(sheet);
+}
+
+void Window::presentSheet(Window* sheet) {
+  sheet->sheetParent_ = this;
+  sheet->setParent(this, Qt::Dialog);
+  sheet->setWindowModality(Qt::WindowModal);
+  const QSize size = sheet->sizeHint().expandedTo(sheet->minimumSize());
+  sheet->resize(size);
+  sheet->move(geometry().center() - QPoint(size.width() / 2, size.height() / 2));
+  sheet->show();
+  sheet->raise();
+}
+
+void Window::endSheet(Window* sheet, int returnCode) {
+  for (int i = 0; i < sheets_.size(); ++i) {
+    if (sheets_[i].window != sheet) continue;
+    const bool wasAttached = i == 0;
+    PendingSheet ended = sheets_.takeAt(i);
+    if (sheet) {
+      sheet->hide();
+      sheet->setWindowModality(Qt::NonModal);
+      sheet->setParent(nullptr, Qt::Window);
+      sheet->sheetParent_ = nullptr;
+    }
+    if (ended.completion) ended.completion(returnCode);
+    if (wasAttached) presentNextSheet();
+    return;
+  }
+}
+
+void Window::presentNextSheet() {
+  while (!sheets_.isEmpty() && !sheets_.first().window) sheets_.removeFirst();
+  if (!sheets_.isEmpty()) presentSheet(sheets_.first().window);
+}
+
+Window* Window::attachedSheet() const {
+  for (const auto& pending : sheets_) {
+    if (pending.window) return pending.window;
+  }
+  return nullptr;
+}
+
+QList<Window*> Window::sheets() const {
+  QList<Window*> result;
+  for (const auto& pending : sheets_) {
+    if (pending.window) result.append(pending.window);
+  }
+  return result;
+}
+
+void Window::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (content_) content_->notifyAppear();
+}
+
+void Window::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (content_) content_->notifyDisappear();
+}
+
+void Window::closeEvent(QCloseEvent* event) {
+  const bool wasShownOnItsOwn = isVisible() && !isSheet();
+  emit willClose();
+  QWidget::closeEvent(event);
+  if (event->isAccepted() && wasShownOnItsOwn) {
+    hide();
+    Application::shared().windowClosed(this);
+  }
+}
+
+void Window::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    Application::shared().windowOrderedFront(this);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// A top-level window. Its content is a view controller; it can carry sheets (window-modal
+// child windows shown one at a time, later ones waiting until the attached one ends).
+class Window : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class TitleVisibility { visible, hidden };
+  using SheetCompletion = std::function<void(int returnCode)>;
+
+  explicit Window(QWidget* parent = nullptr);
+  ~Window() override;
+
+  void setContentViewController(ViewControllerPtr controller);
+  const ViewControllerPtr& contentViewController() const { return content_; }
+
+  QString title() const { return windowTitle(); }
+  void setTitle(const QString& title) { setWindowTitle(title); }
+  TitleVisibility titleVisibility() const { return titleVisibility_; }
+  void setTitleVisibility(TitleVisibility visibility) { titleVisibility_ = visibility; }
+  bool titlebarAppearsTransparent() const { return transparentTitlebar_; }
+  void setTitlebarAppearsTransparent(bool transparent) { transparentTitlebar_ = transparent; }
+  bool isMovable() const { return movable_; }
+  void setMovable(bool movable) { movable_ = movable; }
+
+  // Fixes the content size: minimum and maximum both set to it.
+  void setFixedContentSize(const QSize& size);
+
+  void makeKeyAndOrderFront();
+  void orderFront();
+  void orderFrontRegardless();
+  void orderOut();
+
+  virtual bool canBecomeKeyWindow() const { return true; }
+  virtual bool canBecomeMainWindow() const { return sheetParent_ == nullptr; }
+
+  // Sheets.
+  void beginSheet(Window* sheet, SheetCompletion completion = {});
+  void endSheet(Window* sheet, int returnCode = 0);
+  Window* attachedSheet() const;
+  QList<Window*> sheets() const;
+  Window* sheetParent() const { return sheetParent_; }
+  bool isSheet() const { return sheetParent_ != nullptr; }
+
+ signals:
+  void willClose();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  struct PendingSheet {
+    QPointer<Window> window;
+    SheetCompletion completion;
+  };
+  void presentSheet(Window* sheet);
+  void presentNextSheet();
+  void detachContentView();
+
+  ViewControllerPtr content_;
+  TitleVisibility titleVisibility_ = TitleVisibility::visible;
+  bool transparentTitlebar_ = false;
+  bool movable_ = true;
+  QPointer<Window> sheetParent_;
+  QList<PendingSheet> sheets_;
+};
+
+}  // namespace platform

@@ -1,0 +1,8 @@
+#include "platform/Workspace.h"
+
+namespace platform {
+
+Workspace::Workspace() = default;
+Workspace::~Workspace() = default;
+
+}  // namespace platform
