@@ -116,9 +116,7 @@ void AppDelegate::routeToStartScreen() {
     auto controller = storyboard->instantiate<platform::WindowController>(
         QStringLiteral("LogInWindowController"));
     if (!controller || !controller->window()) return;
-    platform::Window* sheet = controller->window();
-    // The sheet keeps its controller alive until it ends.
-    mainWindow->beginSheet(sheet, [controller](int) {});
+    mainWindow->beginSheet(controller->window(), [](int) {});
     return;
   }
   if (!storyboard) return;

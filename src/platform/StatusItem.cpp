@@ -22,8 +22,9 @@ void StatusItem::update() {
 }
 
 StatusBar& StatusBar::system() {
-  static StatusBar bar;
-  return bar;
+  // Lives until the process ends, past the Qt application object.
+  static StatusBar* bar = new StatusBar;
+  return *bar;
 }
 
 StatusItem* StatusBar::statusItem(double length) {

@@ -2,6 +2,7 @@
 
 #include "platform/Window.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace platform {
@@ -11,7 +12,7 @@ ViewController::ViewController(QString nibName) : nibName_(std::move(nibName)) {
 ViewController::~ViewController() {
   for (auto& child : children_) child->parent_ = nullptr;
   // The view may be handling one of its own events: it goes on the next turn.
-  if (view_) {
+  if (view_ && QCoreApplication::instance()) {
     view_->hide();
     view_->setParent(nullptr);
     view_->deleteLater();

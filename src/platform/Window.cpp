@@ -80,11 +80,11 @@ void Window::beginSheet(Window* sheet, SheetCompletion completion) {
     if (pending.window == sheet) return;
   }
   sheets_.append({sheet, std::move(completion)});
+  sheet->sheetParent_ = this;
   if (sheets_.size() == 1) presentSheet(sheet);
 }
 
 void Window::presentSheet(Window* sheet) {
-  sheet->sheetParent_ = this;
   sheet->setParent(this, Qt::Dialog);
   sheet->setWindowModality(Qt::WindowModal);
   const QSize size = sheet->sizeHint().expandedTo(sheet->minimumSize());
@@ -107,6 +107,7 @@ void Window::endSheet(Window* sheet, int returnCode) {
     }
     if (ended.completion) ended.completion(returnCode);
     if (wasAttached) presentNextSheet();
+    if (sheet && sheet->releasedWhenClosed_) sheet->deleteLater();
     return;
   }
 }
@@ -149,6 +150,7 @@ void Window::closeEvent(QCloseEvent* event) {
     hide();
     Application::shared().windowClosed(this);
   }
+  if (event->isAccepted() && releasedWhenClosed_ && !isSheet()) deleteLater();
 }
 
 void Window::changeEvent(QEvent* event) {

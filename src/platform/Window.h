@@ -53,6 +53,9 @@ class Window : public QWidget {
   Window* sheetParent() const { return sheetParent_; }
   bool isSheet() const { return sheetParent_ != nullptr; }
 
+  // The window deletes itself once it is closed or its sheet ends (its owner is gone).
+  void releaseWhenClosed() { releasedWhenClosed_ = true; }
+
  signals:
   void willClose();
 
@@ -76,6 +79,7 @@ class Window : public QWidget {
   bool transparentTitlebar_ = false;
   bool movable_ = true;
   QPointer<Window> sheetParent_;
+  bool releasedWhenClosed_ = false;
   QList<PendingSheet> sheets_;
 };
 

@@ -2,18 +2,24 @@
 
 #include "platform/Window.h"
 
+#include <QCoreApplication>
+
 namespace platform {
 
 WindowController::WindowController(QString windowNibName)
     : windowNibName_(std::move(windowNibName)) {}
 
 WindowController::~WindowController() {
-  // The window may be in the middle of handling one of its own events (a button that closes
-  // the sheet and drops its controller): it goes on the next turn of the event loop.
-  if (window_) {
-    window_->hide();
-    window_->deleteLater();
+  if (!window_ || !QCoreApplication::instance()) return;
+  // A window on screen or carried as a sheet outlives its controller, as windows do on the
+  // desktop: it goes once it is closed or its sheet ends.
+  if (window_->isVisible() || window_->isSheet()) {
+    window_->releaseWhenClosed();
+    return;
   }
+  // Not on screen: it goes on the next turn of the event loop, since it may be in the middle
+  // of handling one of its own events.
+  window_->deleteLater();
 }
 
 Window* WindowController::window() {

@@ -1,0 +1,112 @@
+#include "common/Localization.h"
+#include "common/PreferenceKeys.h"
+#include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/StatusItem.h"
+#include "platform/UserDefaults.h"
+#include "support/AppHarness.h"
+
+#include <QFile>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LanguageCase {
+  const char* name;
+  std::optional<QString> stored;
+  std::optional<QString> system;
+  std::optional<QString> expected;
+};
+
+class LaunchLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(LaunchLanguage, followsTheSystemLanguageOnlyWhenOneIsStored) {
+  const LanguageCase& c = GetParam();
+  QVariantMap preferences{{PreferenceKey::isLogin, true}};
+  if (c.stored) preferences.insert(PreferenceKey::currentLanguage, *c.stored);
+  AppHarness app(preferences, c.system);
+  app.launch();
+  EXPECT_EQ(platform::UserDefaults::standard().stringForKey(PreferenceKey::currentLanguage),
+            c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchLanguage,
+    ::testing::Values(LanguageCase{"frenchOnEnglishSystem", "fr", "en", "en"},
+                      LanguageCase{"nothingStored", std::nullopt, "en", std::nullopt},
+                      LanguageCase{"sameAsSystem", "fr", "fr", "fr"},
+                      LanguageCase{"systemWithoutLanguage", "fr", std::nullopt, "fr"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Launch, titlesTheMainWindowAndCreatesTheStatusItem) {
+  AppHarness app({{PreferenceKey::isLogin, true}});
+  app.launch();
+  ASSERT_NE(app.mainWindow(), nullptr);
+  EXPECT_EQ(app.mainWindow()->title(), "TREVLIN");
+  EXPECT_TRUE(app.mainWindow()->isVisible());
+
+  platform::StatusItem* item = app.delegate()->statusItem;
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->length(), platform::StatusItem::variableLength);
+  EXPECT_FALSE(item->button()->image.isNull());
+  EXPECT_EQ(item->button()->accessibilityDescription, "icon");
+  // Without a successful status sync the action only brings the window to the front.
+  app.mainWindow()->hide();
+  item->button()->performClick();
+  EXPECT_TRUE(app.mainWindow()->isVisible());
+}
+
+TEST(Launch, closingTheLastWindowKeepsTheApplicationRunningWithoutDockIcon) {
+  AppHarness app({{PreferenceKey::isLogin, true}});
+  app.launch();
+  auto& application = platform::Application::shared();
+  EXPECT_EQ(application.activationPolicy(), platform::Application::ActivationPolicy::regular);
+  app.mainWindow()->close();
+  EXPECT_FALSE(app.mainWindow()->isVisible());
+  EXPECT_EQ(application.activationPolicy(), platform::Application::ActivationPolicy::accessory);
+  EXPECT_FALSE(QCoreApplication::closingDown());
+  // The window comes back through the status item.
+  app.delegate()->statusItem->button()->performClick();
+  EXPECT_TRUE(app.mainWindow()->isVisible());
+}
+
+TEST(Launch, noProtectionWantedMeansNoAlertAtLaunch) {
+  AppHarness app({{PreferenceKey::dnsLastStatus, false}, {PreferenceKey::isLogin, true}});
+  app.launch();
+  QTest::qWait(50);
+  EXPECT_TRUE(platform::Alert::history().isEmpty());
+}
+
+TEST(DamagedFiles, aDamagedPreferencesFileStartsLikeAFirstLaunchAndIsKeptAside) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("defaults.json");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("{\"isLogin\": true, \"isPinSeted\": tr");
+  file.close();
+  platform::UserDefaults::setStandardPath(path);
+  EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(PreferenceKey::isLogin));
+
+  AppHarness app;
+  app.launch();
+  ASSERT_TRUE(waitUntil([&] { return app.mainWindow()->attachedSheet() != nullptr; }));
+  EXPECT_TRUE(QFile::exists(path + ".damaged"));
+}
+
+TEST(DamagedFiles, aDamagedStringsTableGivesBlankTextsAndStartsAnyway) {
+  AppHarness app({{PreferenceKey::currentLanguage, "en"}});
+  const QString resources = app.useResourceCopy();
+  QFile table(resources + "/en.strings");
+  ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  table.write("\"Settings\" = \"Settings\"\n\"Account\" = ");
+  table.close();
+  app.launch();
+  EXPECT_EQ(localized("Settings"), "");
+  ASSERT_TRUE(waitUntil([&] { return app.mainWindow()->attachedSheet() != nullptr; }));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "support/AppHarness.h"
+
+#include "app/MainStoryboard.h"
+#include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/Bundle.h"
+#include "platform/Locale.h"
+#include "platform/UserDefaults.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+AppHarness::AppHarness(const QVariantMap& preferences, std::optional<QString> systemLanguage) {
+  platform::Locale::setSystemLanguageForTesting(std::move(systemLanguage));
+  platform::Alert::enableTestMode();
+  platform::UserDefaults::setStandardPath(dir_.filePath(QStringLiteral("defaults.json")));
+  auto& defaults = platform::UserDefaults::standard();
+  for (auto it = preferences.cbegin(); it != preferences.cend(); ++it)
+    defaults.setObject(it.key(), it.value());
+  defineMainStoryboard();
+}
+
+void AppHarness::launch() { platform::Application::shared().launchMainInterface(); }
+
+platform::Window* AppHarness::mainWindow() const {
+  AppDelegate* d = delegate();
+  return d ? d->mainWindow.data() : nullptr;
+}
+
+QString AppHarness::useResourceCopy() {
+  const QString root = dir_.filePath(QStringLiteral("Resources"));
+  const QString source = QStringLiteral(":/Resources");
+  QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString target = root + path.mid(source.size());
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::copy(path, target);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+  }
+  platform::Bundle::main().setResourcePath(root);
+  return root;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+QString mainContentClass(platform::Window* window) {
+  if (!window || !window->contentViewController()) return {};
+  return QString::fromLatin1(window->contentViewController()->metaObject()->className());
+}

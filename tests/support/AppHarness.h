@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "platform/Window.h"
+
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+// Runs the real application in the test process: a temporary preferences file, a pinned system
+// language, alerts answered at once (and recorded), the storyboard "Main" and the launch
+// sequence. Each test runs in a process of its own (ctest), so process-wide state starts fresh.
+class AppHarness {
+ public:
+  explicit AppHarness(const QVariantMap& preferences = {},
+                      std::optional<QString> systemLanguage = QStringLiteral("en"));
+
+  // Loads the main interface and finishes launching, as the program does.
+  void launch();
+
+  AppDelegate* delegate() const { return sharedAppDelegate(); }
+  platform::Window* mainWindow() const;
+
+  // A copy of the application's resources in a temporary folder that the bundle then uses.
+  QString useResourceCopy();
+
+  const QTemporaryDir& folder() const { return dir_; }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Processes events until the condition holds or the time is up; whether it held.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// The class name of the main window's content view controller.
+QString mainContentClass(platform::Window* window);
