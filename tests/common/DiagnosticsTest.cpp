@@ -1,0 +1,42 @@
+#include "common/Diagnostics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string printed(const QByteArray& body, const QString& name) {
+  ::testing::internal::CaptureStdout();
+  printJSON(body, name);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+TEST(PrintJSON, masksEverySecretFieldAtAnyDepth) {
+  const QByteArray body = R"({"status":true,"code":200,"msg":"ok","version":"3",
+    "data":{"id":7,"token":"tok-SECRET-1","pin_protection":{"pin":"123456","hours":12},
+    "list":[{"otp":"998877"},{"password":"hunter2","old_pin":"654321"}]}})";
+  const std::string line = printed(body, "login");
+  EXPECT_EQ(line.rfind(" login JSON: ", 0), 0u) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+  for (const char* secret : {"tok-SECRET-1", "123456", "998877", "hunter2", "654321"})
+    EXPECT_EQ(line.find(secret), std::string::npos) << secret;
+  for (const char* kept : {"\"status\":true", "\"id\":7", "\"hours\":12", "\"msg\":\"ok\"",
+                           "\"token\":\"<hidden>\"", "\"pin\":\"<hidden>\""})
+    EXPECT_NE(line.find(kept), std::string::npos) << kept;
+}
+
+TEST(PrintJSON, reportsBodiesThatAreNotAnObject) {
+  EXPECT_EQ(printed("", "sync-url").rfind("JSON Serialization Error - ", 0), 0u);
+  EXPECT_EQ(printed("{\"a\":", "x").rfind("JSON Serialization Error - ", 0), 0u);
+  EXPECT_EQ(printed("[1,2]", "x"), "Given JSON is not a valid dictionary object.\n");
+  EXPECT_EQ(printed("true", "x"), "Given JSON is not a valid dictionary object.\n");
+}
+
+TEST(DescribeFields, masksSecretFormAndHeaderFields) {
+  const QString text = diagnostics::describeFields(
+      {{"email", "a@b.c"}, {"password", "pw-value"}, {"Authorization", "Bearer abc.def"}});
+  EXPECT_TRUE(text.contains("a@b.c"));
+  EXPECT_FALSE(text.contains("pw-value"));
+  EXPECT_FALSE(text.contains("abc.def"));
+}
+
+}  // namespace
