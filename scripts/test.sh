@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds Trevlin twice (a normal build and one with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs every test in each, under a private D-Bus session with an
+# unlocked Secret Service for the keychain. Ends with ctest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/setup-deps.sh
+
+jobs=$(nproc)
+build_dir=${TREVLIN_BUILD_DIR:-$root/build}
+san_dir=${TREVLIN_SANITIZE_BUILD_DIR:-$root/build-sanitize}
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build_dir" -j"$jobs"
+
+cmake -S . -B "$san_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREVLIN_SANITIZE=ON \
+  -DTREVLIN_WEBENGINE_TESTS=OFF >/dev/null
+cmake --build "$san_dir" -j"$jobs"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Tests never read the user's own files: a temporary home for the whole run.
+run_home=$(mktemp -d)
+trap 'rm -rf "$run_home"' EXIT
+export HOME=$run_home XDG_CONFIG_HOME=$run_home/.config XDG_DATA_HOME=$run_home/.local/share
+export XDG_RUNTIME_DIR=$run_home/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+run_ctest() {
+  dbus-run-session -- bash -c '
+    printf "trevlin-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    exec ctest --test-dir "$1" -j"$2" --output-on-failure --timeout 300' _ "$1" "$jobs"
+}
+
+echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+run_ctest "$san_dir"
+echo "== Tests"
+run_ctest "$build_dir"
