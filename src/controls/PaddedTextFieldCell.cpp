@@ -12,6 +12,6 @@ void PaddedTextFieldCell::setLeftPadding(qreal leftPadding) {
 }
 
 QRectF PaddedTextFieldCell::drawingRectForBounds(const QRectF& bounds) const {
-  return TextFieldCell::drawingRectForBounds(
-      QRectF(bounds.x() + leftPadding_, bounds.y(), bounds.width() - leftPadding_, bounds.height()));
+  return TextFieldCell::drawingRectForBounds(QRectF(
+      bounds.x() + leftPadding_, bounds.y(), bounds.width() - leftPadding_, bounds.height()));
 }

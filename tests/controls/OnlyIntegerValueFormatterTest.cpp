@@ -94,8 +94,7 @@ TEST_P(FormatterTyping, RefusedKeysLeaveTheText) {
 INSTANTIATE_TEST_SUITE_P(Cases, FormatterTyping,
                          ::testing::Values(TypingCase{"", "1234567", "123456"},
                                            TypingCase{"", "12a3.4 5", "12345"},
-                                           TypingCase{"12", "x", "12"},
-                                           TypingCase{"", "-5", "5"},
+                                           TypingCase{"12", "x", "12"}, TypingCase{"", "-5", "5"},
                                            TypingCase{"123456", "7", "123456"}),
                          caseName<TypingCase>);
 

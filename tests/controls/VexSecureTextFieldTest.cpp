@@ -235,8 +235,7 @@ TEST(VexSecureTextField, VisibilityChangedFollowsTheSendersState) {
 }
 
 TEST(VexSecureTextField, TextAreaLeavesAStripForTheButton) {
-  EXPECT_EQ(VexSecureTextField::textRectForFrame(QRectF(4, 2, 200, 22)),
-            QRectF(4, 2, 172.5, 22));
+  EXPECT_EQ(VexSecureTextField::textRectForFrame(QRectF(4, 2, 200, 22)), QRectF(4, 2, 172.5, 22));
 
   QWidget window;
   auto* field = new VexSecureTextField(&window);

@@ -51,7 +51,9 @@ protected:
 };
 
 TEST_F(PagesDirectoryTest, FilesAreServedFromTheDirectoryAndNothingOutsideIt) {
-  const auto page = [&](const char* path) { return http.get(server->baseUrl().resolved(QUrl(path))); };
+  const auto page = [&](const char* path) {
+    return http.get(server->baseUrl().resolved(QUrl(path)));
+  };
   EXPECT_EQ(page("livechat/").body, "<p>chat</p>");
   EXPECT_EQ(page("livechat").body, "<p>chat</p>");
   const auto script = page("livechat/chat.js");
@@ -63,8 +65,9 @@ TEST_F(PagesDirectoryTest, FilesAreServedFromTheDirectoryAndNothingOutsideIt) {
 
   for (const char* target : {"/livechat/../../secret.txt", "/livechat/%2e%2e/%2E%2E/secret.txt"}) {
     SCOPED_TRACE(target);
-    const RawExchange raw = rawExchange(
-        server->port(), QByteArray("GET ") + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const RawExchange raw =
+        rawExchange(server->port(), QByteArray("GET ") + target +
+                                        " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(raw.received.startsWith("HTTP/1.1 404 ")) << raw.received.toStdString();
     EXPECT_FALSE(raw.received.contains("secret\n") || raw.received.endsWith("secret"));
   }

@@ -99,7 +99,8 @@ std::string checkValue(const nlohmann::json& value, const Member& member,
     case K::Array: {
       if (!value.is_array()) return path + ": not a list";
       for (size_t i = 0; i < value.size(); ++i) {
-        const std::string error = check(value[i], *member.nested, path + "[" + std::to_string(i) + "]");
+        const std::string element = path + "[" + std::to_string(i) + "]";
+        const std::string error = check(value[i], *member.nested, element);
         if (!error.empty()) return error;
       }
       return "";

@@ -66,8 +66,9 @@ TEST_F(RequestLogTest, MalformedRequestsAreRefusedAndTheServerCarriesOn) {
       server->port(),
       "POST /api/v3/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n");
   EXPECT_TRUE(chunked.received.startsWith("HTTP/1.1 411 ")) << chunked.received.toStdString();
-  const RawExchange huge = rawExchange(
-      server->port(), "POST /api/v3/login HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n");
+  const RawExchange huge = rawExchange(server->port(),
+                                       "POST /api/v3/login HTTP/1.1\r\nHost: x\r\n"
+                                       "Content-Length: 99999999999\r\n\r\n");
   EXPECT_TRUE(huge.received.startsWith("HTTP/1.1 413 ")) << huge.received.toStdString();
 
   // Two requests on one connection, the second sent before the first was answered.

@@ -1,5 +1,6 @@
 #include "ServerFixture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 using nlohmann::json;
@@ -83,6 +84,9 @@ TEST_F(ScriptedReplyTest, ADelayedReplyOutlastsTheClientTimeOutWithoutStallingTh
   QElapsedTimer clock;
   clock.start();
   QNetworkReply* slow = http.startPost(api("checkPin"), {}, options);
+  while (server->requestsTo("checkPin").empty() && clock.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(server->requestsTo("checkPin").size(), 1u);
   // A second request, on another connection, is answered while the first one waits.
   HttpClient other;
   const auto quick = other.post(api("sync-url"), {{"platform_unique_id", "U"}}, kDefaultToken);
