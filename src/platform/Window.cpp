@@ -87,7 +87,9 @@ void Window::beginSheet(Window* sheet, SheetCompletion completion) {
 void Window::presentSheet(Window* sheet) {
   sheet->setParent(this, Qt::Dialog);
   sheet->setWindowModality(Qt::WindowModal);
-  const QSize size = sheet->sizeHint().expandedTo(sheet->minimumSize());
+  const QSize size = sheet->testAttribute(Qt::WA_Resized)
+                         ? sheet->size()
+                         : sheet->sizeHint().expandedTo(sheet->minimumSize());
   sheet->resize(size);
   sheet->move(geometry().center() - QPoint(size.width() / 2, size.height() / 2));
   sheet->show();
