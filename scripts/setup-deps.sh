@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-networkauth-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
-  qtkeychain-qt6-dev nlohmann-json3-dev libgtest-dev libgmock-dev
+  qtkeychain-qt6-dev nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev
   zsh xvfb xauth gnome-keyring dbus-x11 dbus imagemagick libsecret-tools
   iproute2 procps
 )

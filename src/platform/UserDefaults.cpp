@@ -129,6 +129,9 @@ void UserDefaults::setObject(const QString& key, const QVariant& value) {
     removeObject(key);
     return;
   }
+  // An unchanged value is not written again (every write reaches the disk).
+  const QVariant current = settings_->value(key);
+  if (current.isValid() && current.typeId() == value.typeId() && current == value) return;
   settings_->setValue(key, value);
 }
 

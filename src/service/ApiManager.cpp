@@ -1,8 +1,206 @@
 #include "service/ApiManager.h"
 
-ApiManager& ApiManager::shared() {
-  static ApiManager manager;
-  return manager;
+#include "app/AppDelegate.h"
+#include "app/ViewController.h"
+#include "common/Alerts.h"
+#include "common/Configuration.h"
+#include "common/Diagnostics.h"
+#include "common/MessageTexts.h"
+#include "common/PreferenceKeys.h"
+#include "platform/Application.h"
+#include "platform/Keychain.h"
+#include "platform/Locale.h"
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Storyboard.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "service/CommonWS.h"
+#include "service/HttpSession.h"
+#include "service/Reachability.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const QString separator(74, u'=');
+
+bool isUsableJSON(const QByteArray& body) {
+  return !body.isEmpty() && nlohmann::json::accept(body.constBegin(), body.constEnd());
 }
 
-void ApiManager::setupReachability() {}
+}  // namespace
+
+ApiManager& ApiManager::shared() {
+  // Kept for the life of the process.
+  static ApiManager* manager = new ApiManager;
+  return *manager;
+}
+
+ApiManager::ApiManager() = default;
+
+void ApiManager::setupReachability() {
+  Reachability::Options options;
+  options.notificationQueue = Reachability::mainQueue();
+  // A monitor that cannot be made leaves none: every request then counts as offline.
+  reachability = Reachability::create(std::move(options));
+
+  // Only the newest monitor's announcements reach the core.
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.removeObserver(this);
+  center.addObserver(
+      this, NotificationName::reachabilityChanged, reachability.get(),
+      [this](const platform::Notification& notification) { reachabilityChanged(notification); });
+  if (!reachability) return;
+  if (!reachability->startMonitoring()) return;
+  reachability->setWhenReachable(
+      [](Reachability&) { diagnostics::line(QStringLiteral("reached")); });
+  reachability->setWhenUnreachable(
+      [](Reachability&) { diagnostics::line(QStringLiteral("not reachable")); });
+}
+
+void ApiManager::reachabilityChanged(const platform::Notification&) {
+  CommonWS::shared().syncURL([] {});
+  diagnostics::line(QStringLiteral("reachability changed"));
+}
+
+HeaderFields ApiManager::getHeaders() const {
+  QString token = platform::Keychain::read(KeychainItem::loginToken).value_or(QString());
+  if (token.isEmpty()) token = Configuration::shared().defaultApiToken;
+  QString language;
+  if (auto stored =
+          platform::UserDefaults::standard().stringForKey(PreferenceKey::currentLanguage)) {
+    language = *stored;
+  } else {
+    language =
+        platform::Locale::currentLanguageCode().value_or(QStringLiteral("empty language code"));
+  }
+  return {
+      {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token},
+      {QStringLiteral("X-localization"), language},
+  };
+}
+
+bool ApiManager::isNetworkReachable() {
+  return reachability && reachability->currentConnection() != Reachability::Connection::unavailable;
+}
+
+void ApiManager::request(WebService endpoint, const FormFields& form, FailureCallback failure,
+                         SuccessCallback success) {
+  if (!isNetworkReachable()) {
+    AppDelegate* delegate = sharedAppDelegate();
+    if (delegate && delegate->mainWindow) showAlert(ooopsText(), networkNotReachableText());
+    return;
+  }
+
+  Outcome outcome;
+  outcome.url = QUrl(endpoint.url(), QUrl::StrictMode);
+  outcome.headers = getHeaders();
+
+  auto deliver = [this, endpoint, form, failure = std::move(failure),
+                  success = std::move(success)](const Outcome& delivered) {
+    handlePostResponse(delivered, endpoint, form, failure, success);
+  };
+
+  if (!outcome.url.isValid() || outcome.url.host().isEmpty()) {
+    outcome.error =
+        ServiceError{ServiceError::Kind::badAddress,
+                     QStringLiteral("the address %1 does not parse").arg(endpoint.url())};
+    platform::MainQueue::async([outcome, deliver] { deliver(outcome); });
+    return;
+  }
+  if (auto refusal = HttpSession::refusalFor(outcome.url)) {
+    diagnostics::line(QStringLiteral("Request refused - ") + *refusal);
+    outcome.error = ServiceError{ServiceError::Kind::insecure, *refusal};
+    platform::MainQueue::async([outcome, deliver] { deliver(outcome); });
+    return;
+  }
+
+  HeaderFields sent = outcome.headers;
+  sent.insert(QStringLiteral("Content-Type"),
+              QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+  HttpSession::shared().post(
+      outcome.url, sent, formEncodedBody(form), [outcome, deliver](HttpOutcome reply) mutable {
+        outcome.status = reply.status;
+        outcome.body = std::move(reply.body);
+        if (reply.transportError) {
+          outcome.error =
+              ServiceError{ServiceError::Kind::transport, *reply.transportError, reply.status};
+        } else if (reply.status != 204 && reply.status != 205) {
+          // Every other reply needs a body that parses as JSON (a bare scalar will do).
+          if (outcome.body.isEmpty()) {
+            outcome.error = ServiceError{
+                ServiceError::Kind::emptyBody,
+                QStringLiteral("the reply (HTTP %1) has no body").arg(reply.status), reply.status};
+          } else if (!isUsableJSON(outcome.body)) {
+            outcome.error = ServiceError{
+                ServiceError::Kind::notJSON,
+                QStringLiteral("the reply (HTTP %1) is not JSON").arg(reply.status), reply.status};
+          }
+        }
+        deliver(outcome);
+      });
+}
+
+void ApiManager::handlePostResponse(const Outcome& outcome, WebService endpoint,
+                                    const FormFields& form, const FailureCallback& failure,
+                                    const SuccessCallback& success) {
+  const QString address = outcome.url.isValid() ? outcome.url.toString() : endpoint.url();
+  // The record's lines, written at once.
+  diagnostics::line(separator + QStringLiteral("\nAPI: ") + address +
+                    QStringLiteral(" \n\nParam: ") + diagnostics::describeFields(form) +
+                    QStringLiteral("\n\nHeader: ") + diagnostics::describeFields(outcome.headers) +
+                    u'\n');
+
+  if (outcome.error) {
+    diagnostics::line(QStringLiteral("Error : ") + outcome.error->description + u'\n' + separator);
+    if (failure) failure(*outcome.error);
+    return;
+  }
+
+  diagnostics::line(QStringLiteral("Response Data - %1 bytes").arg(outcome.body.size()));
+  printJSON(outcome.body, address.section(u'/', -1));
+
+  if (outcome.status >= 200 && outcome.status <= 299) {
+    if (success) success(outcome.body);
+    return;
+  }
+  if (outcome.status == 401) {
+    forceSignOut(endpoint);
+    return;
+  }
+  showAlert(ooopsText(), errorCodeText() + QString::number(outcome.status));
+  if (success) success(outcome.body);
+}
+
+void ApiManager::forceSignOut(WebService endpoint) {
+  auto& defaults = platform::UserDefaults::standard();
+  const bool isLoggedOut = defaults.boolForKey(PreferenceKey::isLoggedOut);
+  AppDelegate* delegate = sharedAppDelegate();
+  platform::Window* mainWindow = delegate ? delegate->mainWindow.data() : nullptr;
+
+  if (isLoggedOut && endpoint == WebService::syncURL) {
+    const auto windows = platform::Application::shared().windows();
+    if (!windows.isEmpty()) windows.first()->orderFrontRegardless();
+    return;
+  }
+  if (!isLoggedOut && mainWindow) {
+    if (platform::Window* sheet = mainWindow->attachedSheet()) mainWindow->endSheet(sheet);
+  }
+
+  defaults.removePersistentDomain();
+  defaults.synchronize();
+  platform::Keychain::remove(KeychainItem::loginToken);
+  platform::Keychain::remove(KeychainItem::pin);
+
+  std::shared_ptr<ViewController> launchScreen;
+  if (auto storyboard = platform::Storyboard::named(QStringLiteral("Main")))
+    launchScreen = storyboard->instantiate<ViewController>(QStringLiteral("ViewController"));
+  if (mainWindow && launchScreen) {
+    mainWindow->setFixedContentSize({795, 594});
+    mainWindow->setTitlebarAppearsTransparent(false);
+    mainWindow->setContentViewController(launchScreen);
+  }
+  defaults.setBool(PreferenceKey::isLogin, false);
+  defaults.setBool(PreferenceKey::isLoggedOut, true);
+}

@@ -1,9 +1,69 @@
 #pragma once
 
-// The request core.
-class ApiManager {
+#include "service/FormEncoding.h"
+#include "service/ServiceError.h"
+#include "service/WebService.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Reachability;
+struct HttpOutcome;
+namespace platform {
+struct Notification;
+}
+
+// The request core: every call to the service goes through its one instance. It adds the
+// header fields that carry the session token and the interface language, refuses to send while
+// the network cannot be reached, and handles every reply in one place: a diagnostic record of
+// the exchange, the caller's success callback for usable replies, the end of the session on
+// HTTP 401, an alert for any other unexpected status. It owns the reachability monitor and
+// answers each change with a status sync.
+class ApiManager : public QObject {
+  Q_OBJECT
+
  public:
+  using FailureCallback = std::function<void(const ServiceError&)>;
+  using SuccessCallback = std::function<void(const std::optional<QByteArray>&)>;
+
+  // What the HTTP client hands to the reply handling.
+  struct Outcome {
+    QUrl url;
+    HeaderFields headers;  // the request's fields of getHeaders()
+    std::optional<ServiceError> error;
+    int status = 0;
+    QByteArray body;
+  };
+
   static ApiManager& shared();
-  // Starts the network reachability monitor.
+
+  // The network reachability monitor; none until setupReachability, and none when it could not
+  // be made.
+  std::shared_ptr<Reachability> reachability;
+
+  // Makes, stores and starts a new monitor (replacing the earlier one) and subscribes to its
+  // changes.
   void setupReachability();
+  void reachabilityChanged(const platform::Notification& notification);
+
+  // "Authorization" ("Bearer " and the session token, or the default token) and
+  // "X-localization" (the interface language).
+  HeaderFields getHeaders() const;
+
+  // Sends a POST of the form to the endpoint. At most one callback runs, later, on the main
+  // thread; none when the network cannot be reached, nor on HTTP status 401.
+  void request(WebService endpoint, const FormFields& form, FailureCallback failure,
+               SuccessCallback success);
+
+  void handlePostResponse(const Outcome& outcome, WebService endpoint, const FormFields& form,
+                          const FailureCallback& failure, const SuccessCallback& success);
+
+ private:
+  ApiManager();
+  bool isNetworkReachable();
+  void forceSignOut(WebService endpoint);
 };
