@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "hostsim/RootLayout.h"
 #include "hostsim/SimulatedState.h"
 
 namespace trevlin::hostsim {
@@ -28,54 +29,24 @@ SimulatedMac::SimulatedMac() : dir_(QDir::tempPath() + QStringLiteral("/trevlin-
 SimulatedMac::~SimulatedMac() = default;
 
 bool SimulatedMac::layOut() {
-  const StatePaths paths(rootPath());
-  for (const QString& folder :
-       {applicationsPath(), launchAgentsPath(), rootPath() + "/bin", toolsDir(), zdotDir(),
-        paths.dnsDir(), QFileInfo(paths.loadedAgentsFile()).absolutePath()}) {
-    if (!QDir().mkpath(folder)) return false;
+  if (const auto problem = RootLayout(rootPath()).layOut(builtToolsDir)) {
+    errorString_ = *problem;
+    return false;
   }
-  const QList<QPair<QString, QString>> tools = {
-      {QStringLiteral("launchctl"), launchctlPath()},
-      {QStringLiteral("networksetup"), networksetupPath()}};
-  for (const auto& [name, place] : tools) {
-    const QString built = builtToolsDir + QLatin1Char('/') + name;
-    if (!QFileInfo(built).isExecutable()) {
-      errorString_ = QStringLiteral("the stand-in %1 has not been built: %2").arg(name, built);
-      return false;
-    }
-    if (!QFile::link(built, place) && !QFile::copy(built, place)) return false;
-  }
-  if (!QFile(paths.callLog()).open(QIODevice::WriteOnly)) return false;
-  return setServices({{QStringLiteral("Ethernet"), {}},
-                      {QStringLiteral("Wi-Fi"), {}},
-                      {QStringLiteral("Thunderbolt Bridge"), {}}});
+  return true;
 }
 
 QString SimulatedMac::rootPath() const { return dir_.path(); }
-QString SimulatedMac::applicationsPath() const {
-  return rootPath() + QStringLiteral("/Applications");
-}
-QString SimulatedMac::homePath() const { return rootPath() + QStringLiteral("/Users/user"); }
-QString SimulatedMac::launchAgentsPath() const {
-  return homePath() + QStringLiteral("/Library/LaunchAgents");
-}
-QString SimulatedMac::launchctlPath() const {
-  return rootPath() + QStringLiteral("/bin/launchctl");
-}
-QString SimulatedMac::networksetupPath() const {
-  return toolsDir() + QStringLiteral("/networksetup");
-}
-QString SimulatedMac::toolsDir() const { return rootPath() + QStringLiteral("/usr/sbin"); }
-QString SimulatedMac::zdotDir() const { return StatePaths(rootPath()).stateDir() + "/zdotdir"; }
+QString SimulatedMac::applicationsPath() const { return RootLayout(rootPath()).applicationsPath(); }
+QString SimulatedMac::homePath() const { return RootLayout(rootPath()).homePath(); }
+QString SimulatedMac::launchAgentsPath() const { return RootLayout(rootPath()).launchAgentsPath(); }
+QString SimulatedMac::launchctlPath() const { return RootLayout(rootPath()).launchctlPath(); }
+QString SimulatedMac::networksetupPath() const { return RootLayout(rootPath()).networksetupPath(); }
+QString SimulatedMac::toolsDir() const { return RootLayout(rootPath()).toolsDir(); }
+QString SimulatedMac::zdotDir() const { return RootLayout(rootPath()).zdotDir(); }
 
 QProcessEnvironment SimulatedMac::processEnvironment(const QProcessEnvironment& base) const {
-  QProcessEnvironment environment = base;
-  const QString rest = base.value(QStringLiteral("PATH"));
-  environment.insert(QLatin1String(rootVariable), rootPath());
-  environment.insert(QStringLiteral("PATH"),
-                     rest.isEmpty() ? toolsDir() : toolsDir() + QLatin1Char(':') + rest);
-  environment.insert(QStringLiteral("ZDOTDIR"), zdotDir());
-  return environment;
+  return RootLayout(rootPath()).processEnvironment(base);
 }
 
 void SimulatedMac::exportToEnvironment() const {

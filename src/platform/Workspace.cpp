@@ -1,8 +1,275 @@
 #include "platform/Workspace.h"
 
+#include "platform/Application.h"
+#include "platform/Bundle.h"
+#include "platform/MacPaths.h"
+#include "platform/MainQueue.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
 
-Workspace::Workspace() = default;
+namespace {
+
+constexpr int requestTimeoutMs = 2000;
+const QByteArray terminateRequest = QByteArrayLiteral("terminate\n");
+
+// The start time of a live process of this user (in clock ticks since boot, which together with
+// the process identifier names one process for good); nothing when there is no such process.
+std::optional<qint64> liveProcessStartTime(qint64 pid) {
+  const QByteArray proc = "/proc/" + QByteArray::number(pid);
+  struct stat info {};
+  if (::stat(proc.constData(), &info) != 0 || info.st_uid != ::geteuid()) return std::nullopt;
+  QFile file(QString::fromLatin1(proc + "/stat"));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray stat = file.readAll();
+  // The command name in parentheses may hold blanks: the fields counted start after it.
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return std::nullopt;
+  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+  if (fields.size() < 20 || fields.at(0) == "Z" || fields.at(0) == "X") return std::nullopt;
+  bool ok = false;
+  const qint64 startTime = fields.at(19).toLongLong(&ok);
+  return ok ? std::optional<qint64>(startTime) : std::nullopt;
+}
+
+// True when `path` is an entry of the given type that belongs to this user (links are not
+// followed).
+bool ownedEntry(const QString& path, mode_t type) {
+  struct stat info {};
+  const QByteArray name = QFile::encodeName(path);
+  return ::lstat(name.constData(), &info) == 0 && (info.st_mode & S_IFMT) == type &&
+         info.st_uid == ::geteuid();
+}
+
+// The credentials of the process at the other end of a connected local socket.
+std::optional<ucred> peerCredentials(const QLocalSocket& socket) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
+                   &credentials, &length) != 0) {
+    return std::nullopt;
+  }
+  return credentials;
+}
+
+// The registration folder, private to this user (created when `create` is set); empty when
+// there is none or it is not private.
+QString privateFolder(bool create) {
+  const QString folder = Workspace::runningApplicationsFolder();
+  if (folder.isEmpty()) return {};
+  const QByteArray name = QFile::encodeName(folder);
+  if (create && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat info {};
+  if (::lstat(name.constData(), &info) != 0) return {};
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+    qWarning("Workspace: %s is not a folder private to this user; no running applications",
+             name.constData());
+    return {};
+  }
+  return folder;
+}
+
+QString recordPath(const QString& folder, qint64 pid) {
+  return folder + QLatin1Char('/') + QString::number(pid) + QStringLiteral(".json");
+}
+
+QString socketPath(const QString& folder, qint64 pid) {
+  return folder + QLatin1Char('/') + QString::number(pid) + QStringLiteral(".sock");
+}
+
+QString bundleName() {
+  const QVariantMap info = Bundle::main().infoDictionary();
+  const QString display = info.value(QStringLiteral("CFBundleDisplayName")).toString();
+  return display.isEmpty() ? info.value(QStringLiteral("CFBundleName")).toString() : display;
+}
+
+// This process's registration: the record and the socket that answers terminate requests.
+class Registration : public QObject {
+ public:
+  static bool open() {
+    static Registration* registration = nullptr;
+    if (registration) return true;
+    auto* created = new Registration;
+    if (!created->listen()) {
+      delete created;
+      return false;
+    }
+    registration = created;
+    return true;
+  }
+
+ private:
+  Registration() : QObject(QCoreApplication::instance()) {}
+
+  bool listen() {
+    folder_ = privateFolder(true);
+    const qint64 pid = ::getpid();
+    const auto startTime = liveProcessStartTime(pid);
+    const QString identifier = Bundle::main().bundleIdentifier();
+    if (folder_.isEmpty() || !startTime || identifier.isEmpty()) return false;
+
+    record_ = recordPath(folder_, pid);
+    const QString socket = socketPath(folder_, pid);
+    QLocalServer::removeServer(socket);  // left by an earlier process with this number
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(socket)) {
+      qWarning("Workspace: cannot listen on %s: %s", qPrintable(socket),
+               qPrintable(server_->errorString()));
+      return false;
+    }
+    connect(server_, &QLocalServer::newConnection, this, &Registration::accept);
+
+    QSaveFile file(record_);
+    const QJsonObject record{{QStringLiteral("pid"), pid},
+                             {QStringLiteral("startTime"), *startTime},
+                             {QStringLiteral("bundleIdentifier"), identifier},
+                             {QStringLiteral("localizedName"), bundleName()}};
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(record).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+      return false;
+    }
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { unregister(); });
+    return true;
+  }
+
+  void unregister() {
+    QFile::remove(record_);
+    if (server_) server_->close();
+  }
+
+  void accept() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      const auto peer = peerCredentials(*socket);
+      if (!peer || peer->uid != ::geteuid()) {
+        socket->abort();
+        continue;
+      }
+      const auto read = [socket] {
+        while (socket->canReadLine()) {
+          if (socket->readLine(64) == terminateRequest) {
+            MainQueue::async([] { Application::shared().terminate(); });
+          }
+        }
+      };
+      connect(socket, &QLocalSocket::readyRead, socket, read);
+      read();
+    }
+  }
+
+  QString folder_;
+  QString record_;
+  QLocalServer* server_ = nullptr;
+};
+
+bool isBundleExecutable() {
+  if (!QCoreApplication::instance()) return false;
+  const QString executable =
+      Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleExecutable")).toString();
+  return !executable.isEmpty() &&
+         QFileInfo(QCoreApplication::applicationFilePath()).fileName() == executable;
+}
+
+struct Listed {
+  RunningApplication application;
+  qint64 startTime = 0;
+};
+
+}  // namespace
+
+bool RunningApplication::terminate() const {
+  if (endpoint_.isEmpty() || !ownedEntry(endpoint_, S_IFSOCK)) return false;
+  QLocalSocket socket;
+  socket.connectToServer(endpoint_);
+  if (!socket.waitForConnected(requestTimeoutMs)) return false;
+  // Only the listed process itself may receive the request.
+  const auto peer = peerCredentials(socket);
+  if (!peer || peer->uid != ::geteuid() || peer->pid != processIdentifier_) {
+    socket.abort();
+    return false;
+  }
+  socket.write(terminateRequest);
+  const bool sent = socket.waitForBytesWritten(requestTimeoutMs) || socket.bytesToWrite() == 0;
+  socket.disconnectFromServer();
+  return sent;
+}
+
+Workspace::Workspace() {
+  static const bool registered = isBundleExecutable() && registerCurrentApplication();
+  Q_UNUSED(registered);
+}
+
 Workspace::~Workspace() = default;
+
+bool Workspace::registerCurrentApplication() { return Registration::open(); }
+
+QString Workspace::runningApplicationsFolder() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) return {};
+  const QByteArray mac = QCryptographicHash::hash(QFile::encodeName(MacPaths::simulatedRoot()),
+                                                  QCryptographicHash::Sha1);
+  return runtime + QStringLiteral("/trevlin-apps-") + QString::fromLatin1(mac.toHex().left(16));
+}
+
+QList<RunningApplication> Workspace::runningApplications() const {
+  const QString folder = privateFolder(false);
+  if (folder.isEmpty()) return {};
+  QList<Listed> listed;
+  const QStringList records =
+      QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::System);
+  for (const QString& name : records) {
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!ownedEntry(path, S_IFREG)) continue;  // not this user's: left alone
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QJsonObject record = QJsonDocument::fromJson(file.read(4096)).object();
+    file.close();
+    const qint64 pid = record.value(QStringLiteral("pid")).toInteger();
+    const qint64 startTime = record.value(QStringLiteral("startTime")).toInteger(-1);
+    const QString identifier = record.value(QStringLiteral("bundleIdentifier")).toString();
+    const bool wellFormed = pid > 0 && name == QString::number(pid) + QStringLiteral(".json");
+    if (!wellFormed || liveProcessStartTime(pid) != startTime) {
+      // The process has ended (or its number now belongs to another one): stale.
+      QFile::remove(path);
+      if (wellFormed) QFile::remove(socketPath(folder, pid));
+      continue;
+    }
+    Listed entry;
+    entry.application.bundleIdentifier_ = identifier;
+    entry.application.localizedName_ = record.value(QStringLiteral("localizedName")).toString();
+    entry.application.processIdentifier_ = pid;
+    entry.application.endpoint_ = socketPath(folder, pid);
+    entry.startTime = startTime;
+    listed.append(entry);
+  }
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    return a.startTime != b.startTime
+               ? a.startTime < b.startTime
+               : a.application.processIdentifier_ < b.application.processIdentifier_;
+  });
+  QList<RunningApplication> applications;
+  for (const Listed& entry : listed) applications.append(entry.application);
+  return applications;
+}
 
 }  // namespace platform

@@ -1,12 +1,181 @@
+// The application delegate's duties that keep protection alive: the keep-on check of the
+// filtering DNS, the launch agent, and one running copy of the application.
+
 #include "app/AppDelegate.h"
+#include "common/Alerts.h"
 #include "common/Diagnostics.h"
+#include "common/MessageTexts.h"
+#include "common/PreferenceKeys.h"
+#include "platform/Bundle.h"
+#include "platform/MacPaths.h"
+#include "platform/MainQueue.h"
+#include "platform/Process.h"
+#include "platform/UserDefaults.h"
+#include "protection/DNSConfiguration.h"
+#include "service/CommonWS.h"
 
-void AppDelegate::keepDNSON() {}
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <utility>
 
-void AppDelegate::reapplyCompleted(bool) {}
+namespace {
 
-void AppDelegate::installLaunchAgent() {}
+const QString separatorLine(71, u'=');
+const QString launchAgentFile = QStringLiteral("com.mac.trevlin.plist");
+
+QString launchAgentsFolder() {
+  return platform::MacPaths::homeDirectory() + QStringLiteral("/Library/LaunchAgents");
+}
+
+// The server list as one bracketed line: each item quoted, with line breaks, quotation marks
+// and backslashes escaped.
+QString serverListText(const QStringList& items) {
+  QStringList quoted;
+  for (const QString& item : items) {
+    QString escaped;
+    for (const QChar c : item) {
+      if (c == u'\n')
+        escaped += QStringLiteral("\\n");
+      else if (c == u'"')
+        escaped += QStringLiteral("\\\"");
+      else if (c == u'\\')
+        escaped += QStringLiteral("\\\\");
+      else
+        escaped += c;
+    }
+    quoted.append(u'"' + escaped + u'"');
+  }
+  return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+// Runs "/bin/launchctl load <path>" directly and logs what it printed.
+void loadLaunchAgent(const QString& path) {
+  const platform::ProcessResult result =
+      platform::runProcess(platform::MacPaths::launchctl(), {QStringLiteral("load"), path},
+                           platform::MacPaths::childProcessEnvironment());
+  const QString text = result.launched ? QString::fromUtf8(result.output) : result.error;
+  diagnostics::line(QStringLiteral("Load Plist - ") + text);
+}
+
+// Runs `then` once, on the main queue, after `modal` is hidden or destroyed.
+class AfterModal : public QObject {
+ public:
+  AfterModal(QWidget* modal, std::function<void()> then) : QObject(modal), then_(std::move(then)) {
+    modal->installEventFilter(this);
+  }
+  ~AfterModal() override { fire(); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) {
+      fire();
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  void fire() {
+    if (then_) platform::MainQueue::async(std::exchange(then_, nullptr));
+  }
+  std::function<void()> then_;
+};
+
+}  // namespace
+
+void AppDelegate::keepDNSON() {
+  // A check never runs inside a modal alert: like a timer of the default run-loop mode it
+  // waits until the alert is closed, so failure alerts never pile up on top of each other.
+  if (QWidget* modal = QApplication::activeModalWidget();
+      modal && modal->windowModality() == Qt::ApplicationModal) {
+    static bool waiting = false;
+    if (waiting) return;
+    waiting = true;
+    new AfterModal(modal, [self = QPointer<AppDelegate>(this)] {
+      waiting = false;
+      if (self) self->keepDNSON();
+    });
+    return;
+  }
+  if (!platform::UserDefaults::standard().boolForKey(PreferenceKey::dnsLastStatus)) return;
+  DNSConfiguration& engine = DNSConfiguration::shared();
+  if (!engine.isDNSConfigured()) {
+    diagnostics::line(separatorLine);
+    diagnostics::line(QStringLiteral("Current DNS IP - ") +
+                      serverListText(engine.currentDNSServers()));
+    engine.turnProtectionOn([this](bool success) { reapplyCompleted(success); });
+  } else {
+    diagnostics::line(separatorLine);
+    diagnostics::line(QStringLiteral("NO CHANGE, Current DNS IP - ") +
+                      serverListText(engine.currentDNSServers()));
+  }
+}
+
+void AppDelegate::reapplyCompleted(bool success) {
+  if (success) {
+    CommonWS::shared().syncURL({});
+    diagnostics::line(QStringLiteral("SET THE DNS IP - ") +
+                      serverListText(DNSConfiguration::shared().currentDNSServers()));
+    diagnostics::line(separatorLine);
+  } else {
+    showAlert(ooopsText(), requiresAdminPrivilegesText());
+    diagnostics::line(QStringLiteral("found error in starting protaction"));
+  }
+}
+
+void AppDelegate::installLaunchAgent() {
+  const QString folder = launchAgentsFolder();
+  const QString resource = platform::Bundle::main().pathForResource(
+      QStringLiteral("com.mac.trevlin"), QStringLiteral("plist"));
+  const QString installed = folder + u'/' + launchAgentFile;
+
+  const QFileInfo folderInfo(folder);
+  if (!folderInfo.exists() && !folderInfo.isSymLink()) {
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (!error) {
+      diagnostics::line(QStringLiteral("LaunchAgents Folder Created"));
+    } else {
+      diagnostics::line(QStringLiteral("Error creating LaunchAgents folder: ") +
+                        QString::fromLocal8Bit(error.message()));
+    }
+  }
+
+  // Never replaces a file: after the first launch the copy fails and the installed file stays.
+  QFile source(resource);
+  if (!resource.isEmpty() && source.copy(installed)) {
+    QFile::setPermissions(
+        installed, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    diagnostics::line(QStringLiteral("copied plist file to LaunchAgents folder"));
+  } else {
+    const QString reason =
+        resource.isEmpty() ? QStringLiteral("The application has no launch agent property list.")
+                           : source.errorString();
+    diagnostics::line(QStringLiteral("Error copying .plist file: ") + reason);
+  }
+
+  loadLaunchAgent(installed);
+
+  // One running copy: every copy with this bundle identifier but the last listed is asked to
+  // quit, whichever process that last one is.
+  const QString ownIdentifier = platform::Bundle::main().bundleIdentifier();
+  QList<platform::RunningApplication> copies;
+  for (const platform::RunningApplication& application : shared->runningApplications()) {
+    if (!ownIdentifier.isEmpty() && application.bundleIdentifier() == ownIdentifier)
+      copies.append(application);
+  }
+  for (qsizetype i = 0; i + 1 < copies.size(); ++i) copies.at(i).terminate();
+}
 
 void AppDelegate::applicationWillTerminate(const platform::Notification&) {
   diagnostics::line(QStringLiteral("applicationWillTerminate"));
+  loadLaunchAgent(platform::MacPaths::homeDirectory() +
+                  QStringLiteral("/Library/LaunchAgents/com.mac.trevlin.plist"));
 }

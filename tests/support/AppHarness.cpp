@@ -1,6 +1,7 @@
 #include "support/AppHarness.h"
 
 #include "app/MainStoryboard.h"
+#include "common/Configuration.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"
@@ -14,6 +15,14 @@
 #include <QTest>
 
 AppHarness::AppHarness(const QVariantMap& preferences, std::optional<QString> systemLanguage) {
+  if (qEnvironmentVariableIsEmpty("TREVLIN_MAC_ROOT")) {
+    mac_ = std::make_unique<trevlin::hostsim::SimulatedMac>();
+    mac_->exportToEnvironment();
+  }
+  network_ = FakeNetwork::install(platform::ReachabilityFlag::reachable);
+  // Port 9 (discard) on loopback: nothing listens, so a request fails at once.
+  qputenv("TREVLIN_API_BASE_URL", "http://127.0.0.1:9/api/v3/");
+  Configuration::reload();
   platform::Locale::setSystemLanguageForTesting(std::move(systemLanguage));
   platform::Alert::enableTestMode();
   platform::UserDefaults::setStandardPath(dir_.filePath(QStringLiteral("defaults.json")));

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "hostsim/SimulatedMac.h"
+#include "support/FakeNetwork.h"
 #include "platform/Window.h"
 
 #include <QTemporaryDir>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Runs the real application in the test process: a temporary preferences file, a pinned system
-// language, alerts answered at once (and recorded), the storyboard "Main" and the launch
-// sequence. Each test runs in a process of its own (ctest), so process-wide state starts fresh.
+// language, alerts answered at once (and recorded), a simulated Mac of its own (unless the test
+// exported one already), a network that can be reached, a service address where nothing
+// answers (tests that need the service start the local server), the storyboard "Main" and the
+// launch sequence. Each test runs in a process of its own (ctest), so process-wide state starts fresh.
 class AppHarness {
  public:
   explicit AppHarness(const QVariantMap& preferences = {},
@@ -29,6 +34,8 @@ class AppHarness {
 
  private:
   QTemporaryDir dir_;
+  std::unique_ptr<trevlin::hostsim::SimulatedMac> mac_;
+  std::shared_ptr<FakeNetwork> network_;
 };
 
 // Processes events until the condition holds or the time is up; whether it held.

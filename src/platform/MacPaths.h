@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+// Every path and tool of the Mac that the application uses, in one place. On a Mac they are the
+// Mac's own. On other hosts they point into a simulated Mac: the folder named by the environment
+// variable TREVLIN_MAC_ROOT or, when it is not set, a default root in the user's data folder
+// ("<data>/trevlin/mac"), laid out with the stand-in tools on first use and kept from run to
+// run. Child processes then find the stand-ins first on their PATH and start zsh from an empty
+// ZDOTDIR, so that no start-up file of the user interferes. /bin/zsh is always the real zsh.
+namespace platform::MacPaths {
+
+// The shell that runs command lines: "/bin/zsh".
+QString zsh();
+// The launch agent loader: "/bin/launchctl".
+QString launchctl();
+// The applications folder: "/Applications".
+QString applicationsFolder();
+// The current user's home folder.
+QString homeDirectory();
+
+// The folder that stands for the Mac's "/" on this host; empty on a Mac.
+QString simulatedRoot();
+
+// The environment of the processes the application starts.
+QProcessEnvironment childProcessEnvironment();
+
+}  // namespace platform::MacPaths

@@ -1,0 +1,94 @@
+// The command runner and the child-process environment it gives: the real zsh over the
+// simulated Mac's stand-ins, and the default simulated Mac the program lays out for itself.
+
+#include "ProtectionFixture.h"
+#include "platform/MacPaths.h"
+#include "platform/Process.h"
+#include "protection/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using protection_testing::ExportedMac;
+
+TEST(Shell, returnsBothStreamsInTheOrderWrittenWithTheTrailingNewline) {
+  ExportedMac env;
+  EXPECT_EQ(shell("echo one; echo two >&2; printf three"), "one\ntwo\nthree");
+  EXPECT_EQ(shell("print -n"), "");
+  EXPECT_EQ(shell("exit 3"), "");
+  // A failing command is seen only through what it printed.
+  EXPECT_EQ(shell("echo failed; exit 1"), "failed\n");
+}
+
+TEST(Shell, givesNoStandardInputAndNoOtherOpenFileOfThisProcess) {
+  ExportedMac env;
+  EXPECT_EQ(shell("readlink /proc/$$/fd/0"), "/dev/null\n");
+  const int fd = ::open("/dev/null", O_RDONLY);  // inheritable on purpose
+  ASSERT_GE(fd, 3);
+  EXPECT_EQ(shell(QStringLiteral("[[ -e /proc/$$/fd/%1 ]] && echo open || echo closed").arg(fd)),
+            "closed\n");
+  ::close(fd);
+}
+
+TEST(Shell, outputThatIsNotUtf8NeverComesBackEmpty) {
+  ExportedMac env;
+  const QString text = shell("printf '\\377\\376'");
+  EXPECT_FALSE(text.isEmpty());
+  EXPECT_EQ(shell("printf 'caf\\303\\251'"), QStringLiteral("caf\u00e9"));
+}
+
+TEST(Shell, runsTheStandInsOfTheSimulatedMacWithACleanZshStartUp) {
+  ExportedMac env;
+  QTemporaryDir home;
+  QFile userFile(home.filePath(".zshenv"));
+  ASSERT_TRUE(userFile.open(QIODevice::WriteOnly));
+  userFile.write("echo from the user's zshenv\nalias networksetup=false\n");
+  userFile.close();
+  qputenv("HOME", home.path().toLocal8Bit());
+
+  EXPECT_EQ(shell("whence -p networksetup"), env.mac.toolsDir() + "/networksetup\n");
+  EXPECT_EQ(shell("echo $TREVLIN_MAC_ROOT"), env.mac.rootPath() + "\n");
+  EXPECT_EQ(shell("networksetup -getdnsservers Wi-Fi"),
+            "There aren't any DNS Servers set on Wi-Fi.\n");
+  EXPECT_EQ(platform::MacPaths::zsh(), "/bin/zsh");
+  EXPECT_EQ(platform::MacPaths::launchctl(), env.mac.launchctlPath());
+  EXPECT_EQ(platform::MacPaths::applicationsFolder(), env.mac.applicationsPath());
+  EXPECT_EQ(platform::MacPaths::homeDirectory(), env.mac.homePath());
+}
+
+TEST(Shell, aProgramThatCannotBeStartedGivesAnExplanationNotAnEmptyText) {
+  ExportedMac env;
+  const platform::ProcessResult result =
+      platform::runProcess(env.mac.rootPath() + "/no-such-program", {"-c", "true"},
+                           platform::MacPaths::childProcessEnvironment());
+  EXPECT_FALSE(result.launched);
+  EXPECT_TRUE(result.output.isEmpty());
+  EXPECT_TRUE(result.error.contains("no-such-program")) << result.error.toStdString();
+  EXPECT_TRUE(result.error.contains("No such file")) << result.error.toStdString();
+}
+
+TEST(MacPaths, withoutAGivenRootTheProgramLaysOutADefaultSimulatedMacInItsDataFolder) {
+  QTemporaryDir data;
+  qunsetenv("TREVLIN_MAC_ROOT");
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+  const QString root = data.path() + "/trevlin/mac";
+
+  EXPECT_EQ(platform::MacPaths::simulatedRoot(), root);
+  EXPECT_EQ(platform::MacPaths::homeDirectory(), root + "/Users/user");
+  EXPECT_TRUE(QFileInfo(platform::MacPaths::launchctl()).isExecutable());
+  EXPECT_TRUE(QFileInfo(root + "/Applications").isDir());
+  EXPECT_EQ(shell("networksetup -listallnetworkservices"),
+            "An asterisk (*) denotes that a network service is disabled.\n"
+            "Ethernet\nWi-Fi\nThunderbolt Bridge\n");
+  EXPECT_EQ(shell("print -r -- $ZDOTDIR"), root + "/hostsim/zdotdir\n");
+  EXPECT_TRUE(QDir(root + "/hostsim/zdotdir").isEmpty());
+}
+
+}  // namespace

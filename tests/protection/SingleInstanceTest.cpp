@@ -1,0 +1,133 @@
+// One running copy: two copies of the real program on one simulated Mac; the copy that starts
+// second asks the first to quit, which it does through its own terminate path.
+
+#include "ProtectionFixture.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+using trevlin::hostsim::SimulatedMac;
+
+// The program in a home of its own, on the offscreen platform, against a simulated Mac.
+class Copy {
+ public:
+  explicit Copy(const QProcessEnvironment& environment) {
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(TREVLIN_PROGRAM, {});
+  }
+  ~Copy() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished();
+    }
+  }
+
+  bool waitForOutput(const QByteArray& text, int timeoutMs = 15000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!output.contains(text)) {
+      if (deadline.hasExpired() || process.state() == QProcess::NotRunning) break;
+      process.waitForReadyRead(50);
+      output += process.readAllStandardOutput();
+    }
+    output += process.readAllStandardOutput();
+    return output.contains(text);
+  }
+
+  bool waitForEnd(int timeoutMs = 15000) {
+    const bool ended = process.waitForFinished(timeoutMs);
+    output += process.readAllStandardOutput();
+    return ended;
+  }
+
+  QProcess process;
+  QByteArray output;
+};
+
+class SingleInstance : public ::testing::Test {
+ protected:
+  SingleInstance() {
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    base.insert("QT_QPA_PLATFORM", "offscreen");
+    base.insert("HOME", home.path());
+    base.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    base.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    base.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment = mac.processEnvironment(base);
+  }
+
+  QString registry() const {
+    const QStringList folders = QDir(runtime.path()).entryList({"trevlin-apps-*"}, QDir::Dirs);
+    return folders.size() == 1 ? runtime.filePath(folders.first()) : QString();
+  }
+
+  SimulatedMac mac;
+  QTemporaryDir home;
+  QTemporaryDir runtime;
+  QProcessEnvironment environment;
+};
+
+TEST_F(SingleInstance, theSecondCopyAsksTheFirstToQuitAndStaysRunning) {
+  ASSERT_TRUE(mac.isValid()) << mac.errorString().toStdString();
+  auto first = std::make_unique<Copy>(environment);
+  ASSERT_TRUE(first->waitForOutput("Load Plist - ")) << first->output.constData();
+  const QString folder = registry();
+  ASSERT_FALSE(folder.isEmpty());
+  const qint64 firstPid = first->process.processId();
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/%1.json").arg(firstPid)));
+
+  // A copy that was killed left its registration behind.
+  QProcess ended;
+  ended.start("/bin/true");
+  ASSERT_TRUE(ended.waitForStarted());
+  const qint64 deadPid = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished());
+  const QString stale = folder + QStringLiteral("/%1.json").arg(deadPid);
+  QFile record(stale);
+  ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+  record.write(QJsonDocument(QJsonObject{{"pid", deadPid},
+                                         {"startTime", 1},
+                                         {"bundleIdentifier", "com.mac.trevlin"},
+                                         {"localizedName", "TREVLIN"}})
+                   .toJson());
+  record.close();
+
+  Copy second(environment);
+  ASSERT_TRUE(second.waitForOutput("Load Plist - ")) << second.output.constData();
+
+  ASSERT_TRUE(first->waitForEnd()) << "the first copy is still running";
+  EXPECT_EQ(first->process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first->process.exitCode(), 0);
+  // It quit through its terminate path, which loads the launch agent again.
+  const QByteArray tail = first->output.mid(first->output.indexOf("Load Plist - ") + 1);
+  EXPECT_TRUE(tail.contains("applicationWillTerminate\nLoad Plist - "))
+      << first->output.constData();
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/%1.json").arg(firstPid)));
+  EXPECT_FALSE(QFile::exists(stale));
+
+  QTest::qWait(500);
+  EXPECT_EQ(second.process.state(), QProcess::Running);
+  EXPECT_FALSE(second.output.contains("applicationWillTerminate"));
+  const QString agent = mac.launchAgentsPath() + "/com.mac.trevlin.plist";
+  const QStringList load{"launchctl", "load", agent};
+  EXPECT_EQ(mac.calls().count(load), 3);  // each launch, and the first copy's termination
+
+  second.process.terminate();
+  ASSERT_TRUE(second.waitForEnd());
+  EXPECT_EQ(second.process.exitCode(), 0);
+  EXPECT_TRUE(QDir(folder).entryList({"*.json"}, QDir::Files).isEmpty());
+}
+
+}  // namespace
