@@ -3,6 +3,7 @@
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Storyboard.h"
+#include "platform/WebView.h"
 #include "platform/Window.h"
 #include "platform/WindowController.h"
 
@@ -115,6 +116,7 @@ void Application::installTerminationSignalHandlers() {
 }
 
 int applicationMain(int argc, char** argv) {
+  prepareWebEngineBeforeApplication();
   QApplication qtApplication(argc, argv);
   Application& application = Application::shared();
   application.installTerminationSignalHandlers();

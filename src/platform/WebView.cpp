@@ -1,0 +1,199 @@
+#include "platform/WebView.h"
+
+#include "platform/WebViewBackend.h"
+
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPluginLoader>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+bool isLocal(const QUrl& url) { return url.isLocalFile() || url.scheme() == u"qrc"; }
+
+// The engine module: next to the program when installed, else where the build put it.
+QStringList moduleCandidates() {
+  QStringList candidates;
+  if (QCoreApplication::instance()) {
+    candidates << QCoreApplication::applicationDirPath() + u'/' +
+                      QStringLiteral(TREVLIN_WEBENGINE_MODULE_NAME);
+  }
+  candidates << QStringLiteral(TREVLIN_WEBENGINE_MODULE_PATH);
+  return candidates;
+}
+
+struct EngineState {
+  bool tried = false;
+  WebEngineModule* module = nullptr;
+};
+
+EngineState& engineState() {
+  static EngineState state;
+  return state;
+}
+
+WebEngineModule* engineModule() {
+  EngineState& state = engineState();
+  if (state.tried) return state.module;
+  state.tried = true;
+  // Chromium's sandbox refuses to start as root; it stays on for everyone else.
+  if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QStringList errors;
+  for (const QString& path : moduleCandidates()) {
+    if (!QFileInfo::exists(path)) continue;
+    // Kept for the life of the process: the module is never unloaded.
+    auto* loader = new QPluginLoader(path);
+    if (auto* module = qobject_cast<WebEngineModule*>(loader->instance())) {
+      state.module = module;
+      return module;
+    }
+    errors << loader->errorString();
+    delete loader;
+  }
+  std::fprintf(stderr, "The web engine module could not be loaded: %s\n",
+               qPrintable(errors.isEmpty() ? QStringLiteral("not found") : errors.join(u"; ")));
+  return nullptr;
+}
+
+}  // namespace
+
+WebView::WebView(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  timeout_.setSingleShot(true);
+  connect(&timeout_, &QTimer::timeout, this, [this] {
+    if (loading_) stopLoading();
+  });
+  WebEngineModule* module = engineModule();
+  if (!module) return;
+  QPointer<WebView> self(this);
+  WebViewEvents events;
+  events.loadStarted = [self] {
+    if (self) {
+      self->loading_ = true;
+      emit self->didStartNavigation();
+    }
+  };
+  events.loadFinished = [self](bool success) {
+    if (self) self->loadFinished(success);
+  };
+  events.scriptMessage = [self](const QString& name, const QVariant& body) {
+    if (self) self->receiveScriptMessage(name, body);
+  };
+  backend_ = module->createWebView(this, std::move(events));
+  if (backend_) layout->addWidget(backend_->widget());
+}
+
+WebView::~WebView() = default;
+
+void WebView::addUserScript(const UserScript& script) {
+  if (!backend_) return;
+  backend_->addUserScript(script.source,
+                          script.injectionTime == UserScript::InjectionTime::atDocumentEnd,
+                          script.forMainFrameOnly);
+}
+
+void WebView::addScriptMessageHandler(QObject* handler, const QString& name,
+                                      MessageHandler receive) {
+  handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(),
+                                 [&](const Handler& h) { return h.name == name; }),
+                  handlers_.end());
+  handlers_.push_back({name, handler, std::move(receive)});
+  if (!backend_) return;
+  QStringList names;
+  for (const Handler& h : handlers_) names << h.name;
+  backend_->setScriptMessageHandlerNames(names);
+}
+
+void WebView::receiveScriptMessage(const QString& name, const QVariant& body) {
+  for (const Handler& h : handlers_) {
+    if (h.name != name) continue;
+    if (h.owner && h.receive) {
+      // The handler may add or replace handlers: call a copy.
+      const MessageHandler receive = h.receive;
+      receive({name, body});
+    }
+    return;
+  }
+}
+
+void WebView::load(const URLRequest& request) {
+  startLoad(request.url, isLocal(request.url) ? request.url : QUrl(), request.timeoutInterval);
+}
+
+void WebView::loadFileURL(const QUrl& url, const QUrl& readAccessURL) {
+  if (!isLocal(url)) return;
+  // Read access that does not cover the file is narrowed to the file itself.
+  const QUrl page = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+  const QUrl access = readAccessURL.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+  const bool covers =
+      access.scheme() == page.scheme() &&
+      (access == page || (access.path().endsWith(u'/') && page.path().startsWith(access.path())));
+  startLoad(url, covers ? access : page, 0);
+}
+
+void WebView::startLoad(const QUrl& url, const QUrl& readAccess, double timeoutSeconds) {
+  if (!url.isValid() || url.isEmpty()) return;
+  requestedURL_ = url;
+  if (!backend_) return;
+  loading_ = true;
+  if (timeoutSeconds > 0) {
+    timeout_.start(static_cast<int>(std::min(timeoutSeconds * 1000.0, 2147483647.0)));
+  } else {
+    timeout_.stop();
+  }
+  backend_->load(url, readAccess);
+}
+
+void WebView::loadFinished(bool success) {
+  loading_ = false;
+  timeout_.stop();
+  emit didFinishNavigation(success);
+}
+
+void WebView::stopLoading() {
+  if (backend_) backend_->stop();
+}
+
+QUrl WebView::url() const {
+  if (backend_) {
+    const QUrl shown = backend_->url();
+    if (!shown.isEmpty()) return shown;
+  }
+  return requestedURL_;
+}
+
+void WebView::evaluateJavaScript(const QString& source,
+                                 std::function<void(const QVariant&)> completion) {
+  if (!backend_) {
+    if (completion) completion({});
+    return;
+  }
+  backend_->runJavaScript(source, std::move(completion));
+}
+
+bool isWebEngineLoaded() { return engineState().module != nullptr; }
+
+QUrl fileURLWithPath(const QString& path) {
+  if (path.startsWith(u":/")) {
+    QUrl url;
+    url.setScheme(QStringLiteral("qrc"));
+    url.setPath(path.mid(1));
+    return url;
+  }
+  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+}
+
+void prepareWebEngineBeforeApplication() {
+  // The engine draws through OpenGL contexts shared with Qt's; sharing must be asked for before
+  // the application object exists. This only sets a flag.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+}  // namespace platform
