@@ -17,6 +17,9 @@ trap cleanup EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+# On a real X display Qt loads and unloads X11 and GL libraries whose allocations the leak
+# checker can no longer name; the offscreen tests check our own memory.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 if [ -n "$devserver" ]; then
   export TREVLIN_DEFAULT_API_TOKEN=e2e-default-token
@@ -31,7 +34,9 @@ xvfb-run -a -s "-screen 0 1024x700x24" bash -c '
   "$1" > "$3/app.out" 2>&1 & app=$!
   sleep 3
   import -window root "$2"
-  kill -TERM "$app"; wait "$app"' _ "$program" "$shot" "$home"
+  kill -TERM "$app"
+  wait "$app" || { echo "the program ended with status $?"; tail -n 30 "$3/app.out"; exit 1; }' \
+  _ "$program" "$shot" "$home"
 
 colours=$(identify -format '%k' "$shot")
 echo "screenshot $shot: $colours colours"
