@@ -23,13 +23,16 @@ export TREVLIN_API_BASE_URL=http://127.0.0.1:$port/api/v3/
 export TREVLIN_LIVE_CHAT_URL=http://127.0.0.1:$port/livechat/
 export TREVLIN_WEB_SITE_URL=http://127.0.0.1:$port
 
-server_pid=
-if [ -x "$build_dir/devserver/trevlin-devserver" ]; then
-  "$build_dir/devserver/trevlin-devserver" --port "$port" &
-  server_pid=$!
-fi
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
+"$build_dir/devserver/trevlin-devserver" --port "$port" > "$run_dir/server.out" &
+server_pid=$!
+cleanup() { kill "$server_pid" 2>/dev/null || true; }
 trap cleanup EXIT
+# The server prints its address once it listens.
+for _ in $(seq 200); do
+  grep -q '^http' "$run_dir/server.out" 2>/dev/null && break
+  kill -0 "$server_pid" 2>/dev/null || { echo "the local server did not start" >&2; exit 1; }
+  sleep 0.05
+done
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$build_dir/src/trevlin"
