@@ -83,22 +83,3 @@ QString UpdateProfile::description() const {
       .done();
 }
 
-LogoutModel LogoutModel::fromJSON(const ObjectReader& reader) {
-  LogoutModel model;
-  model.status = reader.required<bool>("status");
-  model.code = reader.required<qint64>("code");
-  model.msg = reader.required<QString>("msg");
-  model.version = reader.required<QString>("version");
-  model.data = reader.required<std::vector<QString>>("data");
-  return model;
-}
-
-QString LogoutModel::description() const {
-  return RecordText("LogoutModel")
-      .field("status", status)
-      .field("code", code)
-      .field("msg", msg)
-      .field("version", version)
-      .field("data", data)
-      .done();
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/BaseModel.h"
+
 #include "pin/PinModels.h"
 #include "service/JsonDecoding.h"
 
@@ -57,13 +59,7 @@ struct UpdateProfile {
 };
 
 // The whole reply of the sign-out: the envelope's keys, with "data" required.
-struct LogoutModel {
-  bool status = false;
-  qint64 code = 0;
-  QString msg;
-  QString version;
-  std::vector<QString> data;
-
-  static LogoutModel fromJSON(const decoding::ObjectReader& reader);
-  QString description() const;
+struct LogoutModel : TextListReply {
+  static LogoutModel fromJSON(const decoding::ObjectReader& reader) { return {read(reader)}; }
+  QString description() const { return describe("LogoutModel"); }
 };

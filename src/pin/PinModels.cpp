@@ -183,22 +183,3 @@ QString RetrievePinModel::description() const {
       .done();
 }
 
-DisablePinModel DisablePinModel::fromJSON(const ObjectReader& reader) {
-  DisablePinModel model;
-  model.status = reader.required<bool>("status");
-  model.code = reader.required<qint64>("code");
-  model.msg = reader.required<QString>("msg");
-  model.version = reader.required<QString>("version");
-  model.data = reader.required<std::vector<QString>>("data");
-  return model;
-}
-
-QString DisablePinModel::description() const {
-  return RecordText("DisablePinModel")
-      .field("status", status)
-      .field("code", code)
-      .field("msg", msg)
-      .field("version", version)
-      .field("data", data)
-      .done();
-}

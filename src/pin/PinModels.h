@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/BaseModel.h"
+
 #include "service/JsonDecoding.h"
 
 #include <QString>
@@ -114,13 +116,7 @@ struct RetrievePinModel {
 };
 
 // The whole reply of the PIN removal: the envelope's keys, with "data" required.
-struct DisablePinModel {
-  bool status = false;
-  qint64 code = 0;
-  QString msg;
-  QString version;
-  std::vector<QString> data;
-
-  static DisablePinModel fromJSON(const decoding::ObjectReader& reader);
-  QString description() const;
+struct DisablePinModel : TextListReply {
+  static DisablePinModel fromJSON(const decoding::ObjectReader& reader) { return {read(reader)}; }
+  QString description() const { return describe("DisablePinModel"); }
 };
