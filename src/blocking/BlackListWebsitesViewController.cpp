@@ -1,0 +1,6 @@
+#include "blocking/BlackListWebsitesViewController.h"
+
+BlackListWebsitesViewController::BlackListWebsitesViewController()
+    : platform::ViewController(QStringLiteral("BlackListWebsitesViewController")) {}
+
+void BlackListWebsitesViewController::removeWebsiteRow(QAbstractButton*) {}

@@ -1,0 +1,6 @@
+#include "blocking/BlockAppsViewController.h"
+
+BlockAppsViewController::BlockAppsViewController()
+    : platform::ViewController(QStringLiteral("BlockAppsViewController")) {}
+
+void BlockAppsViewController::toggleAppBlock(QAbstractButton*, bool) {}

@@ -1,0 +1,3 @@
+#include "pin/PinProtectionOff.h"
+
+PinProtectionOff::PinProtectionOff(const QString& windowNibName) : platform::WindowController(windowNibName) {}

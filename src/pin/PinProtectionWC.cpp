@@ -1,0 +1,3 @@
+#include "pin/PinProtectionWC.h"
+
+PinProtectionWC::PinProtectionWC(const QString& windowNibName) : platform::WindowController(windowNibName) {}

@@ -1,0 +1,8 @@
+#include "pin/VerifyPin.h"
+
+#include "blocking/BlackListWebsitesViewController.h"
+#include "blocking/BlockAppsViewController.h"
+
+VerifyPin::VerifyPin(const QString& windowNibName) : platform::WindowController(windowNibName) {}
+
+VerifyPin::~VerifyPin() = default;
