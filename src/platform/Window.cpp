@@ -145,6 +145,8 @@ void Window::hideEvent(QHideEvent* event) {
 }
 
 void Window::closeEvent(QCloseEvent* event) {
+  // Closing a sheet ends it, so that the sheets waiting behind it come forward.
+  if (sheetParent_) sheetParent_->endSheet(this);
   const bool wasShownOnItsOwn = isVisible() && !isSheet();
   emit willClose();
   QWidget::closeEvent(event);
