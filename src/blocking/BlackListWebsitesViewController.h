@@ -1,22 +1,85 @@
 #pragma once
 
+#include "blocking/BlockWebsiteModels.h"
+#include "platform/LayoutConstraint.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ViewController.h"
 
 #include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <memory>
 #include <optional>
+#include <vector>
 
-// The website block-list screen.
+class AppDelegate;
+class VerifyPin;
+
+// The records the website block list shows, in order: replaced by the list fetch, extended by
+// an add, shortened by an unblock. Kept for the whole run; used on the main thread only.
+extern std::vector<BlockData> blackListWebsites;
+
+// The website block-list screen: the user's blocked domains, one ticked check box per row
+// (unticking one unblocks the domain, after the PIN check while PIN protection is on), and a
+// field with an Add button.
 class BlackListWebsitesViewController : public platform::ViewController {
   Q_OBJECT
 
  public:
+  // Every row is this tall; the list box shows at most eight rows.
+  static constexpr int rowHeight = 47;
+
   BlackListWebsitesViewController();
+  ~BlackListWebsitesViewController() override;
+
+  QPointer<QTableWidget> blackListWebsiteTableView;
+  // Holds the table, which scrolls by itself.
+  QPointer<QFrame> tableScrollView;
+  QPointer<QFrame> tableBox;
+  QPointer<platform::LayoutConstraint> tableBoxHeight;
+  QPointer<QLineEdit> websiteTF;
+  QPointer<QLabel> lblBlockListWebsite;
+  QPointer<QLabel> lblAddWebsiteURL;
+  QPointer<QPushButton> btnADD;
+  QPointer<AppDelegate> appDel;
+  const std::shared_ptr<VerifyPin> verifyPinWC;
 
   // The id of the record whose check box was clicked last, and that check box.
   std::optional<qint64> domainID;
   QPointer<QAbstractButton> websiteCheckbox;
 
-  // Removes the record of that check box's row.
+  void setTableHeight();
+  void updateTableVisibility();
+  void checkBoxActionWithCheckBox(QAbstractButton* checkBox);
+  // Removes the record of that check box's row; a check box that stands in no row removes
+  // nothing.
   void removeWebsiteRow(QAbstractButton* checkBox);
+  void updateCheckboxStateWithNotification(const platform::Notification& notification);
+  void btnAddAction(QObject* sender);
+  void applyLocalizedTexts();
+
+  // The table's data source: the number of rows and the view of one row (none when the table
+  // gives no cell).
+  int numberOfRows() const;
+  QWidget* viewForRow(int row);
+  // Rebuilds every row from blackListWebsites.
+  void reloadData();
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear() override;
+
+ private:
+  std::weak_ptr<BlackListWebsitesViewController> weakSelf();
+  // A new cell for the identifier, or none.
+  QWidget* makeView(const QString& identifier);
+  void sendUnblock(QAbstractButton* checkBox);
+
+  // Stands in websiteCheckbox until a row's check box is clicked; it is in no window.
+  std::unique_ptr<QAbstractButton> placeholderCheckbox_;
 };
