@@ -1,16 +1,20 @@
 #pragma once
 
-#include "platform/WindowController.h"
+#include "pin/PinEntrySheet.h"
+#include "pin/PinModels.h"
+#include "service/BaseModel.h"
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class BlockAppsViewController;
 class BlackListWebsitesViewController;
+struct UnblockWebsiteModel;
 
 // The PIN check sheet: asks for the PIN before a protected action and carries the action named
 // by pendingPinAction out once the service accepted it.
-class VerifyPin : public platform::WindowController {
+class VerifyPin : public PinEntrySheet {
   Q_OBJECT
 
  public:
@@ -21,4 +25,27 @@ class VerifyPin : public platform::WindowController {
   std::shared_ptr<BlockAppsViewController> blockAppsViewController;
   // Set by the website block-list screen when its view loads.
   std::weak_ptr<BlackListWebsitesViewController> blackListWebsitesViewController;
+
+  QPointer<QPushButton> btnRetrieveMyPinCode;
+
+  void verify(QObject* sender) override;
+  void cancel(QObject* sender) override;
+  void retrive(QObject* sender);
+  void retrieveTapped(QObject* sender) override { retrive(sender); }
+
+  void handleVerifyResponse(const std::optional<BaseModel<CheckPinModel>>& reply, bool success);
+  void handleRetrieveResponse(const std::optional<BaseModel<RetrievePinModel>>& reply,
+                              bool success);
+
+ protected:
+  void windowDidLoad() override;
+
+ private:
+  void uninstallApp();
+  void protectionOff();
+  void disablePin();
+  void unblockApp();
+  void unblockWebsite();
+  void endOwnSheet();
+  void closeGate();
 };
