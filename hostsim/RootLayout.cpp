@@ -21,6 +21,7 @@ QString RootLayout::toolsDir() const { return root_ + QStringLiteral("/usr/sbin"
 QString RootLayout::networksetupPath() const {
   return toolsDir() + QStringLiteral("/networksetup");
 }
+QString RootLayout::osascriptPath() const { return toolsDir() + QStringLiteral("/osascript"); }
 QString RootLayout::zdotDir() const { return StatePaths(root_).stateDir() + "/zdotdir"; }
 
 QProcessEnvironment RootLayout::processEnvironment(const QProcessEnvironment& base) const {
@@ -50,12 +51,14 @@ std::optional<QString> RootLayout::layOut(const QString& builtToolsDir) const {
   const StatePaths paths(root_);
   for (const QString& folder :
        {applicationsPath(), launchAgentsPath(), root_ + "/bin", toolsDir(), zdotDir(),
-        paths.dnsDir(), QFileInfo(paths.loadedAgentsFile()).absolutePath()}) {
+        paths.dnsDir(), QFileInfo(paths.loadedAgentsFile()).absolutePath(),
+        QFileInfo(paths.activationsFile()).absolutePath()}) {
     if (!QDir().mkpath(folder)) return QStringLiteral("cannot create the folder ") + folder;
   }
   const QList<QPair<QString, QString>> tools = {
       {QStringLiteral("launchctl"), launchctlPath()},
-      {QStringLiteral("networksetup"), networksetupPath()}};
+      {QStringLiteral("networksetup"), networksetupPath()},
+      {QStringLiteral("osascript"), osascriptPath()}};
   for (const auto& [name, place] : tools) {
     const QString built = builtToolsDir + QLatin1Char('/') + name;
     if (!QFileInfo(built).isExecutable())

@@ -21,6 +21,7 @@ class RootLayout {
   QString launchctlPath() const;     // <root>/bin/launchctl
   QString toolsDir() const;          // <root>/usr/sbin, first on the PATH of child processes
   QString networksetupPath() const;  // <tools>/networksetup
+  QString osascriptPath() const;     // <tools>/osascript
   QString zdotDir() const;           // an empty folder for ZDOTDIR
 
   // `base` with the root variable, PATH (the tools first, then base's PATH, or "/usr/bin:/bin"

@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
 
 #include "hostsim/RootLayout.h"
 #include "hostsim/SimulatedState.h"
@@ -42,6 +47,7 @@ QString SimulatedMac::homePath() const { return RootLayout(rootPath()).homePath(
 QString SimulatedMac::launchAgentsPath() const { return RootLayout(rootPath()).launchAgentsPath(); }
 QString SimulatedMac::launchctlPath() const { return RootLayout(rootPath()).launchctlPath(); }
 QString SimulatedMac::networksetupPath() const { return RootLayout(rootPath()).networksetupPath(); }
+QString SimulatedMac::osascriptPath() const { return RootLayout(rootPath()).osascriptPath(); }
 QString SimulatedMac::toolsDir() const { return RootLayout(rootPath()).toolsDir(); }
 QString SimulatedMac::zdotDir() const { return RootLayout(rootPath()).zdotDir(); }
 
@@ -130,6 +136,64 @@ QStringList SimulatedMac::loadedAgents() const {
   const StatePaths paths(rootPath());
   const StateLock lock(paths);
   return readLines(paths.loadedAgentsFile());
+}
+
+QString SimulatedMac::installApplication(const QString& bundleName, const QString& bundleIdentifier,
+                                         const QString& name) {
+  const QString bundle = applicationsPath() + QLatin1Char('/') + bundleName;
+  if (bundleName.isEmpty() || bundleName.contains(QLatin1Char('/')) ||
+      !QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"))) {
+    return {};
+  }
+  QSaveFile file(bundle + QStringLiteral("/Contents/Info.plist"));
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  QXmlStreamWriter xml(&file);
+  xml.setAutoFormatting(true);
+  xml.writeStartDocument();
+  xml.writeDTD(
+      QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
+  xml.writeStartElement(QStringLiteral("plist"));
+  xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+  xml.writeStartElement(QStringLiteral("dict"));
+  const auto entry = [&xml](const QString& key, const QString& value) {
+    xml.writeTextElement(QStringLiteral("key"), key);
+    xml.writeTextElement(QStringLiteral("string"), value);
+  };
+  if (!bundleIdentifier.isEmpty()) entry(QStringLiteral("CFBundleIdentifier"), bundleIdentifier);
+  if (!name.isEmpty()) entry(QStringLiteral("CFBundleName"), name);
+  entry(QStringLiteral("CFBundlePackageType"), QStringLiteral("APPL"));
+  xml.writeEndElement();
+  xml.writeEndElement();
+  xml.writeEndDocument();
+  return file.commit() ? bundle : QString();
+}
+
+bool SimulatedMac::activateApplication(const QString& localizedName,
+                                       const QString& bundleIdentifier) {
+  const StatePaths paths(rootPath());
+  const StateLock lock(paths);
+  if (!lock.isLocked()) return false;
+  QDir().mkpath(QFileInfo(paths.activationsFile()).absolutePath());
+  QFile file(paths.activationsFile());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  const QJsonObject record{{QStringLiteral("localizedName"), localizedName},
+                           {QStringLiteral("bundleIdentifier"), bundleIdentifier}};
+  const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+  return file.write(line) == line.size() && file.flush();
+}
+
+QStringList SimulatedMac::quitRequests() const {
+  const StatePaths paths(rootPath());
+  const StateLock lock(paths);
+  QFile file(paths.quitRequestsFile());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList names;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    const QJsonArray request = QJsonDocument::fromJson(line).array();
+    if (!request.isEmpty()) names << request.first().toString();
+  }
+  return names;
 }
 
 }  // namespace trevlin::hostsim

@@ -1,9 +1,11 @@
 #pragma once
 
 // A simulated Mac in a temporary folder, for tests: the folders the application uses, the
-// stand-in tools networksetup and launchctl at the Mac's paths inside it, and their state,
-// which a test sets up and reads back here. Nothing here changes the process environment
-// unless exportToEnvironment() is called; the values a child process needs are given instead.
+// stand-in tools networksetup, launchctl and osascript at the Mac's paths inside it, and their
+// state, which a test sets up and reads back here: network services, installed applications,
+// the application that becomes active, and the quit requests that reached applications.
+// Nothing here changes the process environment unless exportToEnvironment() is called; the
+// values a child process needs are given instead.
 
 #include <QList>
 #include <QProcessEnvironment>
@@ -41,6 +43,7 @@ class SimulatedMac {
   QString launchAgentsPath() const;  // <home>/Library/LaunchAgents
   QString launchctlPath() const;     // <root>/bin/launchctl
   QString networksetupPath() const;  // <root>/usr/sbin/networksetup
+  QString osascriptPath() const;     // <root>/usr/sbin/osascript
   // The folder to put first on the PATH of child processes (it holds networksetup).
   QString toolsDir() const;
   // An empty folder for ZDOTDIR, so that zsh reads no user start-up file.
@@ -70,6 +73,16 @@ class SimulatedMac {
   bool clearCalls();
   // The property list paths that launchctl holds as loaded.
   QStringList loadedAgents() const;
+
+  // Installs an application bundle "<Applications>/<bundleName>" whose Info.plist holds the
+  // identifier (left out when empty) and, when given, the name (CFBundleName). The bundle's path.
+  QString installApplication(const QString& bundleName, const QString& bundleIdentifier,
+                             const QString& name = {});
+  // Makes an application the active one: the workspaces watching this Mac announce it with this
+  // localised name and bundle identifier.
+  bool activateApplication(const QString& localizedName, const QString& bundleIdentifier = {});
+  // The names of the applications asked to quit through osascript, in order.
+  QStringList quitRequests() const;
 
  private:
   bool layOut();

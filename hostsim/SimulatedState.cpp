@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 #include <cerrno>
 
 namespace trevlin::hostsim {
@@ -31,6 +32,12 @@ QString StatePaths::quietFile() const { return stateDir() + QStringLiteral("/qui
 QString StatePaths::callLog() const { return stateDir() + QStringLiteral("/calls.log"); }
 QString StatePaths::loadedAgentsFile() const {
   return stateDir() + QStringLiteral("/launchd/loaded");
+}
+QString StatePaths::activationsFile() const {
+  return stateDir() + QStringLiteral("/workspace/activations");
+}
+QString StatePaths::quitRequestsFile() const {
+  return stateDir() + QStringLiteral("/workspace/quits");
 }
 QString StatePaths::lockFile() const { return stateDir() + QStringLiteral("/lock"); }
 
@@ -164,6 +171,33 @@ QList<QStringList> readCalls(const StatePaths& paths) {
     if (auto argv = decodeCall(line)) calls << *argv;
   }
   return calls;
+}
+
+std::optional<QString> bundleInfoValue(const QString& bundlePath, const QString& key) {
+  QFile file(bundlePath + QStringLiteral("/Contents/Info.plist"));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QXmlStreamReader xml(&file);
+  // Only the keys of the outermost dictionary count: depth 1 is <plist>, 2 its <dict>.
+  int depth = 0;
+  bool wanted = false;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::EndElement) {
+      --depth;
+      continue;
+    }
+    if (token != QXmlStreamReader::StartElement) continue;
+    ++depth;
+    if (depth != 3) continue;
+    if (xml.name() == QLatin1String("key")) {
+      wanted = xml.readElementText() == key;
+      --depth;
+    } else if (wanted) {
+      if (xml.name() != QLatin1String("string")) return std::nullopt;
+      return xml.readElementText();
+    }
+  }
+  return std::nullopt;
 }
 
 StateLock::StateLock(const StatePaths& paths) {

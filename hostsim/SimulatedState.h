@@ -13,6 +13,10 @@
 //                         the tool prints nothing for that command
 //   calls.log             every call, one JSON array of its argv a line, in order
 //   launchd/loaded        the property list paths loaded with launchctl, one a line
+//   workspace/activations the applications that became active, one JSON object a line
+//                         ({"localizedName": ..., "bundleIdentifier": ...}), appended in order
+//   workspace/quits       the applications asked to quit through osascript, one JSON array
+//                         holding the application's name a line, in order
 //   lock                  taken by every call while it reads and writes the state
 
 #include <QList>
@@ -38,6 +42,8 @@ class StatePaths {
   QString quietFile() const;
   QString callLog() const;
   QString loadedAgentsFile() const;
+  QString activationsFile() const;
+  QString quitRequestsFile() const;
   QString lockFile() const;
 
  private:
@@ -80,6 +86,10 @@ QByteArray encodeCall(const QStringList& argv);
 std::optional<QStringList> decodeCall(const QByteArray& line);
 bool appendCall(const StatePaths& paths, const QStringList& argv);
 QList<QStringList> readCalls(const StatePaths& paths);
+
+// A value of the top-level dictionary of an application bundle's Contents/Info.plist (XML
+// form), as text; nothing when the bundle, the file or the key is missing.
+std::optional<QString> bundleInfoValue(const QString& bundlePath, const QString& key);
 
 // Holds the state lock for its lifetime (an advisory lock on the lock file, released by the
 // system when the process ends, so a crashed call never leaves it taken).

@@ -135,7 +135,3 @@ void AppDelegate::setMainContent(std::shared_ptr<platform::ViewController> viewC
   mainWindow->setTitleVisibility(platform::Window::TitleVisibility::hidden);
   mainWindow->setTitlebarAppearsTransparent(true);
 }
-
-void AppDelegate::printMe(const platform::Notification&) {
-  // Blocked applications are quit by the application blocker; nothing is blocked yet.
-}

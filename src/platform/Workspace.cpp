@@ -4,12 +4,19 @@
 #include "platform/Bundle.h"
 #include "platform/MacPaths.h"
 #include "platform/MainQueue.h"
+#include "platform/PropertyList.h"
+
+#if defined(TREVLIN_WITH_HOSTSIM)
+#include "hostsim/SimulatedState.h"
+#endif
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -217,6 +224,114 @@ bool RunningApplication::terminate() const {
 Workspace::Workspace() {
   static const bool registered = isBundleExecutable() && registerCurrentApplication();
   Q_UNUSED(registered);
+  watchActivations();
+}
+
+namespace {
+
+// The list of activations the simulated Mac keeps; empty on a Mac.
+QString activationsFile() {
+  const QString root = MacPaths::simulatedRoot();
+  if (root.isEmpty()) return {};
+#if defined(TREVLIN_WITH_HOSTSIM)
+  return trevlin::hostsim::StatePaths(root).activationsFile();
+#else
+  return root + QStringLiteral("/hostsim/workspace/activations");
+#endif
+}
+
+QVariantMap infoDictionary(const QString& bundlePath) {
+  QFile file(bundlePath + QStringLiteral("/Contents/Info.plist"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const auto plist = PropertyList::read(file.read(1 << 20));
+  return plist ? plist->toMap() : QVariantMap();
+}
+
+}  // namespace
+
+void Workspace::watchActivations() {
+  activations_ = activationsFile();
+  if (activations_.isEmpty() || !QCoreApplication::instance()) return;
+  const QString folder = QFileInfo(activations_).absolutePath();
+  QDir().mkpath(folder);
+  readOffset_ = QFileInfo(activations_).size();
+  watcher_ = new QFileSystemWatcher(this);
+  // The folder tells when the list is created; the file when it grows.
+  watcher_->addPath(folder);
+  if (QFileInfo::exists(activations_)) watcher_->addPath(activations_);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    if (QFileInfo::exists(activations_) && !watcher_->files().contains(activations_))
+      watcher_->addPath(activations_);
+    readActivations();
+  });
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { readActivations(); });
+}
+
+void Workspace::readActivations() {
+  QFile file(activations_);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  if (file.size() < readOffset_) readOffset_ = 0;  // the list was started afresh
+  if (!file.seek(readOffset_)) return;
+  const QByteArray added = file.readAll();
+  const qsizetype end = added.lastIndexOf('\n');
+  if (end < 0) return;  // a line still being written
+  readOffset_ += end + 1;
+  for (const QByteArray& line : added.left(end).split('\n')) {
+    const QJsonObject record = QJsonDocument::fromJson(line).object();
+    if (record.isEmpty()) continue;
+    RunningApplication application;
+    application.localizedName_ = record.value(QStringLiteral("localizedName")).toString();
+    application.bundleIdentifier_ = record.value(QStringLiteral("bundleIdentifier")).toString();
+    center_.post(didActivateApplicationNotification,
+                 QVariantMap{{applicationKey, QVariant::fromValue(application)}});
+  }
+}
+
+std::optional<RunningApplication> Workspace::activatedApplication(
+    const Notification& notification) {
+  const QVariant value = notification.object.toMap().value(applicationKey);
+  if (!value.canConvert<RunningApplication>()) return std::nullopt;
+  return value.value<RunningApplication>();
+}
+
+std::optional<QUrl> Workspace::urlForApplicationWithBundleIdentifier(
+    const QString& bundleIdentifier) const {
+  if (bundleIdentifier.isEmpty()) return std::nullopt;
+  const QDir applications(MacPaths::applicationsFolder());
+  QStringList bundles;
+  QStringList folders;
+  for (const QFileInfo& entry :
+       applications.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    (entry.fileName().endsWith(QLatin1String(".app")) ? bundles : folders)
+        << entry.absoluteFilePath();
+  }
+  for (const QString& folder : folders) {
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(
+             {QStringLiteral("*.app")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+      bundles << entry.absoluteFilePath();
+    }
+  }
+  for (const QString& bundle : bundles) {
+    const QString identifier =
+        infoDictionary(bundle).value(QStringLiteral("CFBundleIdentifier")).toString();
+    if (identifier.compare(bundleIdentifier, Qt::CaseInsensitive) == 0)
+      return QUrl::fromLocalFile(bundle);
+  }
+  return std::nullopt;
+}
+
+QIcon Workspace::iconForFile(const QString& path) const {
+  QString iconFile = infoDictionary(path).value(QStringLiteral("CFBundleIconFile")).toString();
+  if (!iconFile.isEmpty() && !iconFile.contains(QLatin1Char('/'))) {
+    const QString resources = path + QStringLiteral("/Contents/Resources/");
+    for (const QString& candidate :
+         {iconFile, iconFile + QStringLiteral(".png"), iconFile + QStringLiteral(".svg")}) {
+      if (!QFileInfo(resources + candidate).isFile()) continue;
+      const QIcon icon(resources + candidate);
+      if (!icon.isNull()) return icon;
+    }
+  }
+  return QFileIconProvider().icon(QFileInfo(path));
 }
 
 Workspace::~Workspace() = default;

@@ -2,9 +2,15 @@
 
 #include "platform/NotificationCenter.h"
 
+#include <QIcon>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <optional>
+
+class QFileSystemWatcher;
 
 namespace platform {
 
@@ -31,6 +37,12 @@ class RunningApplication {
 // A workspace object: the desktop's view of applications. Each object has a notification
 // centre of its own on which application activations are announced.
 //
+// Activations on this host: the simulated Mac keeps the applications that became active as an
+// append-only list under its root; every workspace object watches it (a file-system watch, no
+// polling) and announces each activation made after the object was created, in order, with
+// didActivateApplicationNotification. The notification's object is its user information: a
+// map holding the activated application under applicationKey.
+//
 // Running applications on this host: every copy of the application registers itself, for the
 // current user only, in a folder of the user's runtime directory (one folder per Mac, so copies
 // that run against different simulated Macs do not see each other), with a local socket on
@@ -42,6 +54,8 @@ class Workspace : public QObject {
  public:
   static inline const QString didActivateApplicationNotification =
       QStringLiteral("NSWorkspaceDidActivateApplicationNotification");
+  // The key of the activated application in the notification's user information.
+  static inline const QString applicationKey = QStringLiteral("NSWorkspaceApplicationKey");
 
   // The first workspace object of a process registers the process as a running application
   // when it is the main bundle's executable.
@@ -49,6 +63,17 @@ class Workspace : public QObject {
   ~Workspace() override;
 
   NotificationCenter& notificationCenter() { return center_; }
+
+  // The activated application an activation notification carries; nothing when it has none.
+  static std::optional<RunningApplication> activatedApplication(const Notification& notification);
+
+  // The location of the application bundle with this identifier (compared without regard to
+  // letter case) in the applications folder or one of its sub-folders; nothing when there is
+  // none.
+  std::optional<QUrl> urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const;
+  // The icon of a file: for an application bundle the icon its Info.plist names
+  // (CFBundleIconFile in Contents/Resources), else the desktop's icon for that kind of file.
+  QIcon iconForFile(const QString& path) const;
 
   // The running applications of the current user, in the order they were started.
   QList<RunningApplication> runningApplications() const;
@@ -63,7 +88,15 @@ class Workspace : public QObject {
   static QString runningApplicationsFolder();
 
  private:
+  void watchActivations();
+  void readActivations();
+
   NotificationCenter center_;
+  QFileSystemWatcher* watcher_ = nullptr;
+  QString activations_;
+  qint64 readOffset_ = 0;
 };
 
 }  // namespace platform
+
+Q_DECLARE_METATYPE(platform::RunningApplication)

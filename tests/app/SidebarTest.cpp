@@ -1,0 +1,244 @@
+// The home screen's sidebar: the highlighted option, the content pane, the sign-out against
+// the local server and the PIN protection switch.
+
+#include "blocking/HomeScreenFixture.h"
+
+#include "DevServer.h"
+#include "app/CommmonFunction.h"
+#include "common/Configuration.h"
+#include "pin/PinProtectionOff.h"
+#include "pin/PinProtectionWC.h"
+#include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/NotificationCenter.h"
+#include "protection/ProtectionViewController.h"
+
+#include <QFile>
+
+namespace {
+
+using blocking_testing::HomeScreen;
+
+class Sidebar : public ::testing::Test {
+ protected:
+  void open(const QVariantMap& preferences = {}) {
+    home = std::make_unique<HomeScreen>(blocking_testing::safariAndMail, preferences);
+    ASSERT_TRUE(home->launch());
+    sidebar = home->sidebar;
+  }
+
+  // The local server in place of the service, for the sign-out.
+  void serve() {
+    server = std::make_unique<DevServer>();
+    QString error;
+    ASSERT_TRUE(server->start(&error)) << error.toStdString();
+    qputenv("TREVLIN_API_BASE_URL", server->apiBaseUrl().toString().toUtf8());
+    Configuration::reload();
+  }
+
+  SidebarImageView* image(const QString& name) const {
+    return sidebar->view()->findChild<SidebarImageView*>(name);
+  }
+
+  std::unique_ptr<HomeScreen> home;
+  std::shared_ptr<SidebarViewController> sidebar;
+  std::unique_ptr<DevServer> server;
+};
+
+TEST_F(Sidebar, AfterLoadingOption1IsHighlightedAndOption7IsCollapsed) {
+  open();
+  EXPECT_TRUE(sidebar->firstOptionBox->isVisible());
+  EXPECT_EQ(sidebar->firstOptionImgView->imageName(), "shieldSelected");
+  EXPECT_EQ(sidebar->firstOptionLbl->font().pointSizeF(), 11);
+  EXPECT_EQ(sidebar->firstOptionLbl->font().weight(), QFont::Medium);
+  EXPECT_EQ(sidebar->previouslySelectedBtnTag, 1);
+  EXPECT_EQ(image("appBlockListImgView")->imageName(), "appBlockList");
+  EXPECT_EQ(sidebar->lblAppBlockList->font().weight(), QFont::Normal);
+  EXPECT_EQ(sidebar->extraViewHeightCons, 0);
+  EXPECT_FALSE(sidebar->lblWebsiteOrCategoryBlocking->isVisible());
+  EXPECT_EQ(sidebar->firstOptionLbl->text(), "Protection On/Off");
+  EXPECT_EQ(sidebar->lblLogout->text(), "Logout");
+  EXPECT_EQ(sidebar->wholeData.size(), 2);
+}
+
+TEST_F(Sidebar, ChoosingAnOptionMovesTheHighlightAndFillsTheContentPane) {
+  open();
+  home->choose(2);
+  EXPECT_STREQ(home->contentClass(), "BlockAppsViewController");
+  EXPECT_EQ(image("appBlockListImgView")->imageName(), "appBlockListSelected");
+  EXPECT_EQ(sidebar->lblAppBlockList->font().weight(), QFont::Medium);
+  EXPECT_EQ(sidebar->firstOptionImgView->imageName(), "shield");
+  EXPECT_EQ(sidebar->firstOptionLbl->font().weight(), QFont::Normal);
+  EXPECT_FALSE(sidebar->firstOptionBox->isVisible());
+
+  // The first protection screen of the home screen is another object than option 1's.
+  const auto first = home->home->splitViewItems().at(1)->viewController;
+  home->choose(1);
+  EXPECT_STREQ(home->contentClass(), "ProtectionViewController");
+  EXPECT_EQ(home->home->splitViewItems().at(1)->viewController.get(), sidebar->protectionVC.get());
+  EXPECT_NE(first.get(), sidebar->protectionVC.get());
+  EXPECT_EQ(home->home->splitViewItems().size(), 2u);
+}
+
+TEST_F(Sidebar, ChoosingTheApplicationBlockListAgainKeepsTheScreenAndHandsOverTheListAgain) {
+  open();
+  home->choose(2);
+  const auto screen = sidebar->blockAppsVC;
+  ASSERT_TRUE(screen);
+  QAbstractButton* safari = blocking_testing::switchFor(*screen, "Safari");
+  ASSERT_NE(safari, nullptr);
+  safari->click();
+  ASSERT_TRUE(screen->wholeData.at(switchTag(safari)).state);
+
+  home->choose(3);
+  home->choose(2);
+  EXPECT_EQ(sidebar->blockAppsVC, screen);
+  EXPECT_EQ(home->home->splitViewItems().at(1)->viewController.get(), screen.get());
+  EXPECT_TRUE(screen->view()->isVisible());
+  for (const ApplicationDetail& row : screen->wholeData) EXPECT_FALSE(row.state);
+  // The switch still shows the stored list.
+  safari = blocking_testing::switchFor(*screen, "Safari");
+  ASSERT_NE(safari, nullptr);
+  EXPECT_TRUE(safari->isChecked());
+}
+
+TEST_F(Sidebar, CancellingTheSignOutSendsNothingAndMovesOnlyTheHighlight) {
+  open();
+  serve();
+  platform::Alert::setTestAnswerer([](const platform::Alert&) { return 1; });
+  const qsizetype alerts = platform::Alert::history().size();
+  const QStringList lines = protection_testing::printedLines([&] { home->choose(6); });
+  ASSERT_EQ(platform::Alert::history().size(), alerts + 1);
+  const platform::Alert& alert = platform::Alert::history().last();
+  EXPECT_EQ(alert.messageText, "Are you sure?");
+  EXPECT_EQ(alert.informativeText, "Any changes done while logged out will not be synced");
+  ASSERT_EQ(alert.buttons().size(), 2);
+  EXPECT_EQ(alert.buttons().at(0).title, "Ok");
+  EXPECT_EQ(alert.buttons().at(1).title, "Cancel");
+  EXPECT_TRUE(lines.contains("Cancel Tapped"));
+
+  QTest::qWait(200);
+  EXPECT_TRUE(server->requestsTo("logout").empty());
+  EXPECT_EQ(mainContentClass(home->window), "SplitViewController");
+  EXPECT_EQ(sidebar->previouslySelectedBtnTag, 6);
+  EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(PreferenceKey::isLogin));
+}
+
+TEST_F(Sidebar, ASignOutTheServiceAcceptsShowsTheLaunchScreenAndThenTheSignInSheet) {
+  open({{PreferenceKey::userEmail, "user@example.com"}});
+  serve();
+  server->queueReply("logout", DevServer::Reply::json(200, {{"status", true},
+                                                            {"code", 200},
+                                                            {"msg", "Logged out"},
+                                                            {"version", "1"},
+                                                            {"data", nlohmann::json::array()}}));
+  // The block-list screen goes with the sidebar that made it (its PIN check held it).
+  const std::weak_ptr<BlockAppsViewController> blockApps = home->openBlockApps();
+  const std::weak_ptr<SidebarViewController> oldSidebar = sidebar;
+  sidebar.reset();
+  home->sidebar.reset();
+  home->home.reset();
+  oldSidebar.lock()->optionButton(6)->click();
+
+  ASSERT_TRUE(waitUntil([&] { return mainContentClass(home->window) == "ViewController"; }));
+  EXPECT_TRUE(waitUntil([&] { return oldSidebar.expired() && blockApps.expired(); }));
+  EXPECT_EQ(server->requestsTo("logout").size(), 1u);
+  EXPECT_TRUE(server->requestsTo("logout").front().form.isEmpty());
+  EXPECT_EQ(home->window->minimumSize(), QSize(795, 594));
+  EXPECT_EQ(home->window->maximumSize(), QSize(795, 594));
+  EXPECT_FALSE(home->window->titlebarAppearsTransparent());
+  auto& defaults = platform::UserDefaults::standard();
+  EXPECT_FALSE(defaults.boolForKey(PreferenceKey::isLogin));
+  EXPECT_TRUE(defaults.boolForKey(PreferenceKey::isLoggedOut));
+  EXPECT_EQ(defaults.stringForKey(PreferenceKey::userEmail), "user@example.com");
+
+  // The new launch screen routes to the sign-in sheet.
+  ASSERT_TRUE(waitUntil([&] { return home->window->attachedSheet() != nullptr; }));
+  ASSERT_TRUE(logInSheet);
+  EXPECT_EQ(home->window->attachedSheet(), logInSheet->window());
+}
+
+TEST_F(Sidebar, ASignOutTheServiceRefusesLeavesTheUserSignedIn) {
+  open();
+  serve();
+  server->queueReply("logout", DevServer::Reply::json(200, {{"status", false},
+                                                            {"code", 400},
+                                                            {"msg", "No"},
+                                                            {"version", "1"},
+                                                            {"data", nlohmann::json::array()}}));
+  home->choose(6);
+  ASSERT_TRUE(waitUntil([&] { return server->requestsTo("logout").size() == 1; }));
+  QTest::qWait(200);
+  EXPECT_EQ(mainContentClass(home->window), "SplitViewController");
+  EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(PreferenceKey::isLogin));
+  EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(PreferenceKey::isLoggedOut));
+}
+
+TEST_F(Sidebar, TurningThePinSwitchOnWithoutAPinOpensTheSetUpSheetAndLeavesItOff) {
+  open();
+  ASSERT_FALSE(sidebar->switch_->isChecked());
+  sidebar->switch_->click();
+  EXPECT_FALSE(sidebar->switch_->isChecked());
+  EXPECT_EQ(home->window->attachedSheet(), sidebar->windowController->window());
+  EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(PreferenceKey::isPinEnable));
+}
+
+TEST_F(Sidebar, WithAPinSetTheSwitchFollowsItAndTurningItOffOpensANewPinOffSheetEachTime) {
+  // Signed out of the PIN at start, so that the home screen shows with a PIN set.
+  open({{PreferenceKey::isPinSeted, true}, {PreferenceKey::isLoggedOut, true}});
+  auto& defaults = platform::UserDefaults::standard();
+  EXPECT_TRUE(sidebar->switch_->isChecked());
+  EXPECT_TRUE(defaults.boolForKey(PreferenceKey::isPinEnable));
+
+  sidebar->switch_->click();
+  EXPECT_FALSE(sidebar->switch_->isChecked());
+  ASSERT_TRUE(sidebar->window);
+  const auto first = sidebar->window;
+  EXPECT_EQ(home->window->attachedSheet(), first->window());
+  EXPECT_TRUE(defaults.boolForKey(PreferenceKey::isPinEnable));
+  home->window->endSheet(first->window());
+
+  sidebar->switch_->click();  // on: a PIN is set
+  EXPECT_TRUE(defaults.boolForKey(PreferenceKey::isPinEnable));
+  sidebar->switch_->click();  // off again
+  EXPECT_NE(sidebar->window, first);
+  EXPECT_EQ(home->window->attachedSheet(), sidebar->window->window());
+}
+
+TEST_F(Sidebar, ThePinStateNotificationSetsTheSwitchAndPinEnable) {
+  open();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  auto& defaults = platform::UserDefaults::standard();
+  center.post(NotificationName::pinProtectionOff, QVariant(true));
+  EXPECT_TRUE(sidebar->switch_->isChecked());
+  EXPECT_TRUE(defaults.boolForKey(PreferenceKey::isPinEnable));
+  center.post(NotificationName::pinProtectionOff, QVariant(false));
+  EXPECT_FALSE(sidebar->switch_->isChecked());
+  EXPECT_FALSE(defaults.boolForKey(PreferenceKey::isPinEnable));
+  center.post(NotificationName::pinProtectionOff, QVariant(1));
+  EXPECT_TRUE(sidebar->switch_->isChecked());
+  center.post(NotificationName::pinProtectionOff, QVariant("yes"));
+  EXPECT_FALSE(sidebar->switch_->isChecked());
+}
+
+TEST_F(Sidebar, ALanguageChangeSetsTheTextsAgainOnlyForATextObject) {
+  home = std::make_unique<HomeScreen>();
+  const QString resources = home->app->useResourceCopy();
+  QFile french(resources + "/fr.strings");
+  ASSERT_TRUE(french.open(QIODevice::Append));
+  french.write(
+      "\n\"Logout\" = \"D\xC3\xA9"
+      "connexion\";\n");
+  french.close();
+  ASSERT_TRUE(home->launch());
+  sidebar = home->sidebar;
+  platform::UserDefaults::standard().setObject(PreferenceKey::currentLanguage, "fr");
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(NotificationName::updateChooseLanguage, QVariant(1));
+  EXPECT_EQ(sidebar->lblLogout->text(), "Logout");
+  center.post(NotificationName::updateChooseLanguage, QVariant("fr"));
+  EXPECT_EQ(sidebar->lblLogout->text(), QString::fromUtf8("D\xC3\xA9"
+                                                          "connexion"));
+}
+
+}  // namespace

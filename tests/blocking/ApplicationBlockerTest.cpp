@@ -1,0 +1,86 @@
+// Blocked applications becoming active on the simulated Mac: the quit requests that reach them
+// and the block-page windows that come forward, from the application delegate's watcher (the
+// stored list) and the block-list screen's (the rows switched on there).
+
+#include "HomeScreenFixture.h"
+
+#include "app/AppDelegate.h"
+#include "pages/FAQWC.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace blocking_testing {
+namespace {
+
+QSize mainScreenSize() { return QGuiApplication::primaryScreen()->geometry().size(); }
+
+bool showsTheBlockPage(FAQWC& page) {
+  platform::Window* window = page.isWindowLoaded() ? page.window() : nullptr;
+  return window && window->isVisible() && window->size() == mainScreenSize() &&
+         page.faqPageURL.fileName() == "tl_blockpage.html";
+}
+
+// Activates `name`, then a sentinel that is blocked, and waits for the sentinel's quit: every
+// reaction to the first activation has happened by then.
+QStringList quitsAfterActivating(HomeScreen& home, const QString& name) {
+  auto& mac = home.mac();
+  const qsizetype before = mac.quitRequests().size();
+  EXPECT_TRUE(mac.activateApplication(name, "com.example.any"));
+  EXPECT_TRUE(mac.activateApplication("Sentinel", "com.example.sentinel"));
+  EXPECT_TRUE(waitUntil([&] { return mac.quitRequests().contains("Sentinel"); }, 10000));
+  QStringList quits = mac.quitRequests().mid(before);
+  quits.removeAll("Sentinel");
+  return quits;
+}
+
+const QList<InstalledApp> appsWithSentinel = {{"Safari.app", "com.apple.Safari"},
+                                              {"Mail.app", "com.apple.mail"},
+                                              {"Sentinel.app", "com.example.sentinel"}};
+
+TEST(ApplicationBlocker, ABlockedApplicationIsQuitAndTheBlockPageFillsTheScreen) {
+  HomeScreen home(appsWithSentinel,
+                  {{PreferenceKey::blockedAppDetails, QStringList{"Sentinel", "Safari"}}});
+  ASSERT_TRUE(home.launch());
+  FAQWC& page = *home.app->delegate()->wc;
+  EXPECT_FALSE(page.isWindowLoaded());
+
+  EXPECT_EQ(quitsAfterActivating(home, "Safari"), QStringList{"Safari"});
+  EXPECT_TRUE(showBlockPage);
+  EXPECT_TRUE(showsTheBlockPage(page));
+  // The screen was never opened: its watcher does not exist.
+  EXPECT_FALSE(home.sidebar->blockAppsVC);
+}
+
+TEST(ApplicationBlocker, SwitchedOnInTheScreenBothWatchersActAndTwoPagesComeForward) {
+  HomeScreen home(appsWithSentinel, {{PreferenceKey::blockedAppDetails, QStringList{"Sentinel"}}});
+  ASSERT_TRUE(home.launch());
+  const auto screen = home.openBlockApps();
+  switchFor(*screen, "Safari")->click();
+  ASSERT_EQ(home.mac().quitRequests(), QStringList{"Safari"});
+
+  EXPECT_EQ(quitsAfterActivating(home, "Safari"), (QStringList{"Safari", "Safari"}));
+  EXPECT_TRUE(showsTheBlockPage(*home.app->delegate()->wc));
+  EXPECT_TRUE(showsTheBlockPage(*screen->wc));
+  EXPECT_NE(home.app->delegate()->wc->window(), screen->wc->window());
+}
+
+TEST(ApplicationBlocker, ANameStoredTwiceIsQuitTwice) {
+  HomeScreen home(appsWithSentinel, {{PreferenceKey::blockedAppDetails,
+                                      QStringList{"Safari", "Sentinel", "Safari"}}});
+  ASSERT_TRUE(home.launch());
+  EXPECT_EQ(quitsAfterActivating(home, "Safari"), (QStringList{"Safari", "Safari"}));
+}
+
+TEST(ApplicationBlocker, OnlyTheExactNameOfABlockedApplicationCounts) {
+  HomeScreen home(appsWithSentinel,
+                  {{PreferenceKey::blockedAppDetails, QStringList{"Sentinel", "Safari"}}});
+  ASSERT_TRUE(home.launch());
+  EXPECT_TRUE(quitsAfterActivating(home, "safari").isEmpty());
+  EXPECT_TRUE(quitsAfterActivating(home, "Mail").isEmpty());
+  // The sentinel's page is the only one shown.
+  EXPECT_TRUE(showsTheBlockPage(*home.app->delegate()->wc));
+}
+
+}  // namespace
+}  // namespace blocking_testing

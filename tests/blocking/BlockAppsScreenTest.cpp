@@ -1,0 +1,154 @@
+// The application block-list screen, opened through the real sidebar over a simulated Mac:
+// what each switch stores, what it asks to quit, and the PIN check's two endings.
+
+#include "HomeScreenFixture.h"
+
+#include "common/Localization.h"
+#include "pin/PendingPinAction.h"
+#include "pin/VerifyPin.h"
+#include "platform/NotificationCenter.h"
+
+#include <QFile>
+
+namespace blocking_testing {
+namespace {
+
+using protection_testing::containsInOrder;
+using protection_testing::printedLines;
+
+class BlockAppsScreen : public ::testing::Test {
+ protected:
+  void open(const QVariantMap& preferences = {}, bool pinEnabled = false) {
+    screenHome = std::make_unique<HomeScreen>(safariAndMail, preferences);
+    ASSERT_TRUE(screenHome->launch());
+    // The sidebar sets "isPinEnable" from "isPinSeted" each time it is shown.
+    platform::UserDefaults::standard().setBool(PreferenceKey::isPinEnable, pinEnabled);
+    screen = screenHome->openBlockApps();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->numberOfRowsInTableView(), 2);
+    safari = switchFor(*screen, "Safari");
+    ASSERT_NE(safari, nullptr);
+  }
+
+  QStringList quits() { return screenHome->mac().quitRequests(); }
+
+  std::unique_ptr<HomeScreen> screenHome;
+  std::shared_ptr<BlockAppsViewController> screen;
+  QAbstractButton* safari = nullptr;
+};
+
+TEST_F(BlockAppsScreen, SwitchingOnBlocksAtOnceWithoutAPinCheckEvenWhenPinProtectionIsOn) {
+  open({}, true);
+  EXPECT_FALSE(safari->isChecked());
+  pendingPinAction = PendingPinAction::none;
+
+  const QStringList lines = printedLines([&] { safari->click(); });
+
+  EXPECT_TRUE(safari->isChecked());
+  EXPECT_EQ(screenHome->window->attachedSheet(), nullptr);
+  EXPECT_EQ(storedBlockList(), QStringList{"Safari"});
+  EXPECT_EQ(quits(), QStringList{"Safari"});
+  EXPECT_EQ(pendingPinAction, PendingPinAction::unblockApp);
+  const int row = switchTag(safari);
+  ASSERT_GE(row, 0);
+  EXPECT_TRUE(screen->wholeData.at(row).state);
+  const QString tapped = QStringLiteral("Switch Tapped - %1").arg(row);
+  EXPECT_TRUE(containsInOrder(lines, {tapped, tapped, "ApplicationDetail(*"}));
+}
+
+TEST_F(BlockAppsScreen, SwitchingOffWithoutPinProtectionRemovesEveryCopyAndQuits) {
+  open({{PreferenceKey::blockedAppDetails, QStringList{"Safari", "Mail", "Safari"}}});
+  ASSERT_TRUE(safari->isChecked());
+  ASSERT_TRUE(switchFor(*screen, "Mail")->isChecked());
+
+  safari->click();
+
+  EXPECT_FALSE(safari->isChecked());
+  EXPECT_EQ(storedBlockList(), QStringList{"Mail"});
+  EXPECT_EQ(quits(), QStringList{"Safari"});
+  EXPECT_EQ(screenHome->window->attachedSheet(), nullptr);
+}
+
+TEST_F(BlockAppsScreen, UnblockingWithPinProtectionWaitsForThePinCheckAndACancelKeepsItBlocked) {
+  open({{PreferenceKey::blockedAppDetails, QStringList{"Safari"}}}, true);
+  ASSERT_TRUE(safari->isChecked());
+  EXPECT_EQ(screen->verifyPinWC->blockAppsViewController, screen);
+
+  safari->click();
+
+  // The PIN check is open; nothing has changed yet.
+  EXPECT_EQ(screenHome->window->attachedSheet(), screen->verifyPinWC->window());
+  EXPECT_FALSE(safari->isChecked());
+  EXPECT_EQ(screen->blockAppSwitch, safari);
+  EXPECT_FALSE(screen->blockStatus);
+  EXPECT_EQ(storedBlockList(), QStringList{"Safari"});
+  EXPECT_TRUE(quits().isEmpty());
+
+  // Only the Boolean true restores the switch.
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(NotificationName::blockAppSwitchState, QVariant(1));
+  center.post(NotificationName::blockAppSwitchState);
+  EXPECT_FALSE(safari->isChecked());
+
+  center.post(NotificationName::blockAppSwitchState, QVariant(true));
+  EXPECT_TRUE(safari->isChecked());
+  EXPECT_EQ(storedBlockList(), QStringList{"Safari"});
+  EXPECT_TRUE(screen->wholeData.at(switchTag(safari)).state);
+  EXPECT_EQ(quits(), QStringList{"Safari"});
+}
+
+TEST_F(BlockAppsScreen, AVerifiedPinAppliesTheWaitingSwitch) {
+  open({{PreferenceKey::blockedAppDetails, QStringList{"Safari"}}}, true);
+  safari->click();
+  ASSERT_NE(screenHome->window->attachedSheet(), nullptr);
+
+  // What the PIN check does once the service accepted the PIN.
+  screen->toggleAppBlock(screen->blockAppSwitch, screen->blockStatus);
+
+  EXPECT_FALSE(safari->isChecked());
+  EXPECT_EQ(storedBlockList(), QStringList{});
+  EXPECT_EQ(quits(), QStringList{"Safari"});
+}
+
+TEST_F(BlockAppsScreen, NamesNoRowShowsStayStoredAndASwitchWithoutARowChangesNothing) {
+  open({{PreferenceKey::blockedAppDetails, QStringList{"Ghost", "Safari"}}});
+  // The switch the screen starts with belongs to no row.
+  const QPointer<QAbstractButton> fresh = screen->blockAppSwitch;
+  ASSERT_TRUE(fresh);
+  screen->toggleAppBlock(fresh, true);
+  EXPECT_EQ(storedBlockList(), (QStringList{"Ghost", "Safari"}));
+  EXPECT_TRUE(quits().isEmpty());
+
+  switchFor(*screen, "Mail")->click();
+  EXPECT_EQ(storedBlockList(), (QStringList{"Ghost", "Safari", "Mail"}));
+  EXPECT_EQ(quits(), QStringList{"Mail"});
+}
+
+TEST_F(BlockAppsScreen, AMalformedStoredListStartsEverySwitchOff) {
+  open({{PreferenceKey::blockedAppDetails, QVariantList{"Safari", 3}}});
+  EXPECT_FALSE(safari->isChecked());
+  EXPECT_FALSE(switchFor(*screen, "Mail")->isChecked());
+  safari->click();
+  EXPECT_EQ(storedBlockList(), QStringList{"Safari"});
+}
+
+TEST_F(BlockAppsScreen, TheTitleFollowsTheInterfaceLanguageEachTimeItIsShown) {
+  screenHome = std::make_unique<HomeScreen>();
+  const QString resources = screenHome->app->useResourceCopy();
+  QFile french(resources + "/fr.strings");
+  ASSERT_TRUE(french.open(QIODevice::Append));
+  french.write("\n\"Block Apps\" = \"Bloquer des applications\";\n");
+  french.close();
+  ASSERT_TRUE(screenHome->launch());
+  screen = screenHome->openBlockApps();
+  EXPECT_EQ(screen->lblBlockApps->text(), "Block Apps");
+  EXPECT_EQ(screen->lblBlockApps->font().pointSizeF(), 17);
+
+  platform::UserDefaults::standard().setObject(PreferenceKey::currentLanguage, "fr");
+  screenHome->choose(1);
+  screenHome->choose(2);
+  EXPECT_EQ(screen->lblBlockApps->text(), "Bloquer des applications");
+}
+
+}  // namespace
+}  // namespace blocking_testing
