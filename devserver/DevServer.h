@@ -36,6 +36,7 @@ public:
     bool gzip = false;          // body sent gzip-encoded with "Content-Encoding: gzip"
     int delayMs = 0;            // wait this long before answering (or resetting)
     bool reset = false;         // close the connection without answering
+    QByteArray location;        // a "Location" header field (redirects); empty: none
 
     static Reply json(int status, const nlohmann::json& body);
     static Reply raw(int status, QByteArray body,

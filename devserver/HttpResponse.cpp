@@ -43,6 +43,7 @@ QByteArray serializeResponse(const DevServer::Reply& reply, bool keepAlive, bool
   if (withBody && !reply.contentType.isEmpty())
     out += "Content-Type: " + reply.contentType + "\r\n";
   if (withBody && reply.gzip) out += "Content-Encoding: gzip\r\n";
+  if (!reply.location.isEmpty()) out += "Location: " + reply.location + "\r\n";
   if (!bodyless) out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
   out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
   out += "\r\n";

@@ -4,6 +4,7 @@
 #include "HttpRequestParser.h"
 #include "HttpResponse.h"
 #include "ServiceApi.h"
+#include "SignInProviders.h"
 #include "StaticPages.h"
 
 #include <QTcpServer>
@@ -130,6 +131,7 @@ DevServer::Reply ServerWorker::route(const DevServer::Request& request) {
     pagesDir = hub_.config.pagesDir;
   }
   if (auto page = servePage(pagesDir, request)) return *page;
+  if (auto provider = serveSignInProvider(request)) return *provider;
   return DevServer::Reply::raw(404, "Not found\n", "text/plain; charset=utf-8");
 }
 

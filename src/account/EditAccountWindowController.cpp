@@ -1,9 +1,12 @@
 #include "account/EditAccountWindowController.h"
 
 #include "app/AppDelegate.h"
+#include "common/Alerts.h"
 #include "common/Localization.h"
+#include "common/MessageTexts.h"
 #include "common/PreferenceKeys.h"
 #include "platform/UserDefaults.h"
+#include "service/CommonWS.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -56,8 +59,7 @@ void EditAccountWindowController::loadWindow() {
   window->layout()->addWidget(content);
 
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelTapped(btnCancel); });
-  // Sending the update is not part of this sheet yet: the button stays off until it is.
-  btnUpdate->setEnabled(false);
+  connect(btnUpdate, &QPushButton::clicked, this, [this] { update(btnUpdate); });
   setWindow(window);
 }
 
@@ -96,5 +98,29 @@ void EditAccountWindowController::applyLocalizedTexts() {
 }
 
 void EditAccountWindowController::btnCancelTapped(QObject*) {
+  if (appDel && appDel->mainWindow) appDel->mainWindow->endSheet(window());
+}
+
+void EditAccountWindowController::update(QObject*) {
+  const QString password = tfPassword->text();
+  const QString confirmation = tfConfirmPassword->text();
+  // Canonically equivalent texts count as the same password.
+  if (password.normalized(QString::NormalizationForm_C) !=
+      confirmation.normalized(QString::NormalizationForm_C)) {
+    showAlert(ooopsText(), passwordsDidNotMatchText());
+    return;
+  }
+  auto self = sharedAs<EditAccountWindowController>();
+  CommonWS::shared().updateProfile(tfUserName->text(), tfDeviceName->text(), password,
+                                   [self](std::optional<BaseModel<UpdateProfile>> reply,
+                                          bool decoded) { self->updateCompleted(reply, decoded); });
+}
+
+void EditAccountWindowController::updateCompleted(
+    const std::optional<BaseModel<UpdateProfile>>& reply, bool decoded) {
+  if (!decoded || !reply || !reply->status) {
+    showAlert(ooopsText(), profileNotUpdatedText());
+    return;
+  }
   if (appDel && appDel->mainWindow) appDel->mainWindow->endSheet(window());
 }

@@ -1,5 +1,12 @@
 #include "account/LogInWindowController.h"
 
-#include "app/CommmonFunction.h"
+#include "account/SignInViewController.h"
 
-LogInWindowController::LogInWindowController() : SheetWindowController(QStringLiteral("TREVLIN Sign In"), logInSheet) {}
+LogInWindowController::LogInWindowController()
+    : platform::WindowController(QStringLiteral("LogInWindowController")) {}
+
+void LogInWindowController::loadWindow() {
+  auto* window = new platform::Window;
+  setWindow(window);
+  window->setContentViewController(std::make_shared<SignInViewController>());
+}

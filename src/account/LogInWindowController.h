@@ -1,10 +1,14 @@
 #pragma once
 
-#include "account/SheetWindowController.h"
+#include "platform/WindowController.h"
 
-class LogInWindowController : public SheetWindowController {
+// The sign-in sheet's window; its content is a SignInViewController.
+class LogInWindowController : public platform::WindowController {
   Q_OBJECT
 
  public:
   LogInWindowController();
+
+ protected:
+  void loadWindow() override;
 };

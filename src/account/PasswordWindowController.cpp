@@ -1,5 +1,12 @@
 #include "account/PasswordWindowController.h"
 
-#include "app/CommmonFunction.h"
+#include "account/PasswordViewController.h"
 
-PasswordWindowController::PasswordWindowController() : SheetWindowController(QStringLiteral("TREVLIN Password"), passwordSheet) {}
+PasswordWindowController::PasswordWindowController()
+    : platform::WindowController(QStringLiteral("PasswordWindowController")) {}
+
+void PasswordWindowController::loadWindow() {
+  auto* window = new platform::Window;
+  setWindow(window);
+  window->setContentViewController(std::make_shared<PasswordViewController>());
+}

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "account/SheetWindowController.h"
+#include "platform/WindowController.h"
 
-class PasswordWindowController : public SheetWindowController {
+// The password sheet's window; its content is a PasswordViewController.
+class PasswordWindowController : public platform::WindowController {
   Q_OBJECT
 
  public:
   PasswordWindowController();
+
+ protected:
+  void loadWindow() override;
 };

@@ -1,5 +1,12 @@
 #include "account/ResetPasswordWindowController.h"
 
-#include "app/CommmonFunction.h"
+#include "account/ResetPasswordViewController.h"
 
-ResetPasswordWindowController::ResetPasswordWindowController() : SheetWindowController(QStringLiteral("Reset Password"), resetPasswordSheet) {}
+ResetPasswordWindowController::ResetPasswordWindowController()
+    : platform::WindowController(QStringLiteral("ResetPasswordWindowController")) {}
+
+void ResetPasswordWindowController::loadWindow() {
+  auto* window = new platform::Window;
+  setWindow(window);
+  window->setContentViewController(std::make_shared<ResetPasswordViewController>());
+}

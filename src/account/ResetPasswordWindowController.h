@@ -1,10 +1,14 @@
 #pragma once
 
-#include "account/SheetWindowController.h"
+#include "platform/WindowController.h"
 
-class ResetPasswordWindowController : public SheetWindowController {
+// The password-reset sheet's window; its content is a ResetPasswordViewController.
+class ResetPasswordWindowController : public platform::WindowController {
   Q_OBJECT
 
  public:
   ResetPasswordWindowController();
+
+ protected:
+  void loadWindow() override;
 };

@@ -1,5 +1,12 @@
 #include "account/SignupWindowController.h"
 
-#include "app/CommmonFunction.h"
+#include "account/SignupViewController.h"
 
-SignupWindowController::SignupWindowController() : SheetWindowController(QStringLiteral("TREVLIN Sign Up"), signupSheet) {}
+SignupWindowController::SignupWindowController()
+    : platform::WindowController(QStringLiteral("SignupWindowController")) {}
+
+void SignupWindowController::loadWindow() {
+  auto* window = new platform::Window;
+  setWindow(window);
+  window->setContentViewController(std::make_shared<SignupViewController>());
+}

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "account/SheetWindowController.h"
+#include "platform/WindowController.h"
 
-class SignupWindowController : public SheetWindowController {
+// The sign-up sheet's window; its content is a SignupViewController.
+class SignupWindowController : public platform::WindowController {
   Q_OBJECT
 
  public:
   SignupWindowController();
+
+ protected:
+  void loadWindow() override;
 };

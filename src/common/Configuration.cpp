@@ -18,7 +18,7 @@ struct Setting {
   QString defaultValue;
 };
 
-std::array<Setting, 9> settings() {
+std::array<Setting, 12> settings() {
   const QString local = QString::fromLatin1(localService);
   return {{
       {"apiBaseURL", "TREVLIN_API_BASE_URL", &Configuration::apiBaseURL, local + "/api/v3/"},
@@ -28,11 +28,17 @@ std::array<Setting, 9> settings() {
        "127.0.2.53"},
       {"googleClientID", "TREVLIN_GOOGLE_CLIENT_ID", &Configuration::googleClientID,
        "trevlin-local.apps.googleusercontent.com"},
+      {"googleAuthorizationURL", "TREVLIN_GOOGLE_AUTHORIZATION_URL",
+       &Configuration::googleAuthorizationURL, local + "/google/o/oauth2/v2/auth"},
+      {"googleTokenURL", "TREVLIN_GOOGLE_TOKEN_URL", &Configuration::googleTokenURL,
+       local + "/google/token"},
+      {"googleUserInfoURL", "TREVLIN_GOOGLE_USER_INFO_URL", &Configuration::googleUserInfoURL,
+       local + "/google/oauth2/v3/userinfo"},
       {"facebookAppID", "TREVLIN_FACEBOOK_APP_ID", &Configuration::facebookAppID, "1000000000"},
       {"facebookDialogBaseURL", "TREVLIN_FACEBOOK_DIALOG_BASE_URL",
-       &Configuration::facebookDialogBaseURL, local + "/facebook/dialog/"},
+       &Configuration::facebookDialogBaseURL, local + "/facebook/dialog"},
       {"facebookGraphBaseURL", "TREVLIN_FACEBOOK_GRAPH_BASE_URL",
-       &Configuration::facebookGraphBaseURL, local + "/facebook/graph/"},
+       &Configuration::facebookGraphBaseURL, local + "/facebook/graph"},
       {"liveChatURL", "TREVLIN_LIVE_CHAT_URL", &Configuration::liveChatURL, local + "/livechat/"},
       {"webSiteURL", "TREVLIN_WEB_SITE_URL", &Configuration::webSiteURL, local},
   }};

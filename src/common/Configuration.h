@@ -12,6 +12,10 @@ struct Configuration {
   QString defaultApiToken;
   QString filterDNSAddress;
   QString googleClientID;
+  // Google's OAuth 2.0 authorisation, token and OpenID Connect user-info addresses.
+  QString googleAuthorizationURL;
+  QString googleTokenURL;
+  QString googleUserInfoURL;
   QString facebookAppID;
   QString facebookDialogBaseURL;
   QString facebookGraphBaseURL;

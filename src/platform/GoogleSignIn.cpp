@@ -1,19 +1,197 @@
 #include "platform/GoogleSignIn.h"
 
 #include "platform/MainQueue.h"
+#include "platform/WebView.h"
+#include "platform/Window.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLayout>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QOAuth2AuthorizationCodeFlow>
+#include <QOAuthHttpServerReplyHandler>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QUrlQuery>
 
 namespace platform {
+
+namespace {
+
+// A PKCE code verifier: 64 characters of the unreserved set, from the secure random source.
+QByteArray makeCodeVerifier() {
+  static constexpr char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+  QByteArray verifier;
+  for (int i = 0; i < 64; ++i)
+    verifier.append(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+  return verifier;
+}
+
+QByteArray codeChallenge(const QByteArray& verifier) {
+  return QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+std::optional<QString> text(const QJsonObject& object, const char* key) {
+  const QJsonValue value = object.value(QLatin1String(key));
+  if (!value.isString()) return std::nullopt;
+  return value.toString();
+}
+
+}  // namespace
+
+// One interactive sign-in: the authorisation code flow, then the user-info request.
+struct GoogleSignIn::Flow {
+  QOAuth2AuthorizationCodeFlow oauth;
+  QOAuthHttpServerReplyHandler* replyHandler = nullptr;
+  QNetworkAccessManager network;
+  QByteArray verifier = makeCodeVerifier();
+  Callback callback;
+  QPointer<Window> window;
+  ~Flow() {
+    if (window) window->deleteLater();
+  }
+};
+
+std::optional<QUrl> GoogleSignIn::Profile::imageURL(int dimension) const {
+  if (!picture) return std::nullopt;
+  QUrl address = *picture;
+  QUrlQuery query(address);
+  query.removeAllQueryItems(QStringLiteral("sz"));
+  query.addQueryItem(QStringLiteral("sz"), QString::number(dimension));
+  address.setQuery(query);
+  return address;
+}
+
+GoogleSignIn::GoogleSignIn() {
+  presenter_ = [this](const QUrl& url, QWidget* presenting) {
+    if (!flow_) return;
+    auto* window = new Window;
+    window->setTitle(url.host());
+    window->resize(520, 640);
+    if (presenting) {
+      window->setParent(presenting->window(), Qt::Window);
+      window->setWindowModality(Qt::WindowModal);
+    }
+    auto* webView = new WebView(window);
+    window->layout()->addWidget(webView);
+    flow_->window = window;
+    QObject::connect(window, &Window::willClose, window, [this, window] {
+      if (flow_ && flow_->window == window)
+        finish(std::nullopt, QStringLiteral("The user canceled the sign-in flow."));
+    });
+    window->show();
+    webView->load(URLRequest{url});
+  };
+}
+
+GoogleSignIn::~GoogleSignIn() = default;
 
 GoogleSignIn& GoogleSignIn::shared() {
   static GoogleSignIn client;
   return client;
 }
 
+void GoogleSignIn::setAuthorizationPresenter(AuthorizationPresenter presenter) {
+  presenter_ = std::move(presenter);
+}
+
 void GoogleSignIn::restorePreviousSignIn(Callback callback) {
-  // No Google sign-in is kept between runs yet, so there is never a previous one.
-  MainQueue::async([callback = std::move(callback)] {
-    callback(std::nullopt, QStringLiteral("no previous sign-in"));
+  std::optional<User> user = current_;
+  MainQueue::async([callback = std::move(callback), user] {
+    if (user)
+      callback(user, QString());
+    else
+      callback(std::nullopt, QStringLiteral("no previous sign-in"));
   });
+}
+
+void GoogleSignIn::finish(std::optional<User> user, const QString& error) {
+  if (!flow_) return;
+  std::unique_ptr<Flow> flow = std::move(flow_);
+  if (flow->window) {
+    QObject::disconnect(flow->window, &Window::willClose, nullptr, nullptr);
+    flow->window->hide();
+  }
+  if (user) current_ = user;
+  Callback callback = std::move(flow->callback);
+  // The flow's objects may be the senders of the signal that got here.
+  MainQueue::async([flow = std::shared_ptr<Flow>(std::move(flow))] {});
+  if (callback) callback(std::move(user), error);
+}
+
+void GoogleSignIn::signIn(const Configuration& configuration, QWidget* presenting,
+                          Callback callback) {
+  if (flow_) finish(std::nullopt, QStringLiteral("Another sign-in was started."));
+  flow_ = std::make_unique<Flow>();
+  Flow* flow = flow_.get();
+  flow->callback = std::move(callback);
+  flow->oauth.setNetworkAccessManager(&flow->network);
+  flow->oauth.setAuthorizationUrl(QUrl(configuration.authorizationURL));
+  flow->oauth.setAccessTokenUrl(QUrl(configuration.tokenURL));
+  flow->oauth.setClientIdentifier(configuration.clientID);
+  flow->oauth.setScope(QStringLiteral("openid email profile"));
+  flow->replyHandler = new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0, &flow->oauth);
+  flow->oauth.setReplyHandler(flow->replyHandler);
+  const QByteArray verifier = flow->verifier;
+  flow->oauth.setModifyParametersFunction(
+      [verifier](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* parameters) {
+        if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
+          parameters->insert(QStringLiteral("code_challenge"), codeChallenge(verifier));
+          parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+        } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
+          parameters->insert(QStringLiteral("code_verifier"), verifier);
+        }
+      });
+  QPointer<QWidget> anchor(presenting);
+  QObject::connect(&flow->oauth, &QAbstractOAuth::authorizeWithBrowser, &flow->oauth,
+                   [this, anchor](const QUrl& url) {
+                     if (presenter_) presenter_(url, anchor);
+                   });
+  QObject::connect(&flow->oauth, &QAbstractOAuth2::error, &flow->oauth,
+                   [this](const QString& error, const QString& description, const QUrl&) {
+                     finish(std::nullopt, description.isEmpty() ? error : description);
+                   });
+  QObject::connect(&flow->oauth, &QAbstractOAuth::statusChanged, &flow->oauth,
+                   [this, flow](QAbstractOAuth::Status status) {
+                     if (status == QAbstractOAuth::Status::NotAuthenticated &&
+                         flow_.get() == flow && flow->oauth.token().isEmpty() &&
+                         !flow->replyHandler->isListening())
+                       finish(std::nullopt, QStringLiteral("The sign-in failed."));
+                   });
+  const QUrl userInfoURL(configuration.userInfoURL);
+  QObject::connect(&flow->oauth, &QAbstractOAuth::granted, &flow->oauth, [this, flow, userInfoURL] {
+    const QString token = flow->oauth.token();
+    QNetworkRequest request{userInfoURL};
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply* reply = flow->network.get(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, flow, reply, token] {
+      reply->deleteLater();
+      if (flow_.get() != flow) return;
+      const QJsonObject info = QJsonDocument::fromJson(reply->readAll()).object();
+      if (reply->error() != QNetworkReply::NoError || info.isEmpty()) {
+        finish(std::nullopt, QStringLiteral("The user's profile could not be read."));
+        return;
+      }
+      User user;
+      user.userID = text(info, "sub");
+      user.accessToken = token;
+      if (auto email = text(info, "email")) {
+        Profile profile;
+        profile.email = *email;
+        profile.name = text(info, "name").value_or(QString());
+        profile.givenName = text(info, "given_name");
+        profile.familyName = text(info, "family_name");
+        if (auto picture = text(info, "picture")) profile.picture = QUrl(*picture);
+        user.profile = profile;
+      }
+      finish(std::move(user), QString());
+    });
+  });
+  flow->oauth.grant();
 }
 
 }  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "account/AccountModels.h"
+#include "service/BaseModel.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QProgressBar;
+namespace platform {
+class Storyboard;
+}
+
+// Helpers shared by the sign-in, sign-up and password screens.
+
+// Whether the whole text is an e-mail address of the accepted form.
+bool isValidEmail(const QString& text);
+
+// Opens a new terms-of-use ("TermsWC") or privacy ("PrivacyWC") window in front; it lives until
+// the user closes it.
+void openLegalWindow(const QString& name);
+
+// The language that picks the pair of legal links: "CurrentLanguage" when it holds a text, else
+// the system's language code (empty when none is known).
+QString legalLinksLanguage();
+
+// A link-like title: the whole text underlined once.
+void setUnderlinedTitle(QAbstractButton* button, const QString& title);
+
+// The sheet titles' font: the system font of 18 points, semibold.
+void setSheetTitleFont(QLabel* label);
+
+// The screens' progress indicator.
+void startLoader(QProgressBar* loader);
+void stopLoader(QProgressBar* loader);
+
+// The writes of a successful sign-in, in their order: "isLogin" true, "user_id" the data's id
+// (removed without data), the session token in the keychain (removed without data), then
+// "isLoggedOut" false unless told to leave it (the sign-up keeps it).
+void writeSignedInSession(const BaseModel<AuthModel>& reply, bool clearLoggedOut = true);
+
+// Puts a new home screen from the storyboard into the main window, which is held at exactly
+// 800 by 500 points with its title hidden and a transparent title bar. Nothing happens without
+// a main window.
+void installHomeScreen(const std::shared_ptr<platform::Storyboard>& storyboard);
+
+// The text of a sign-in reply for diagnostic lines (secrets left out).
+QString describeLoginReply(const std::optional<BaseModel<AuthModel>>& reply);
+
+inline const QString decodeErrorLine =
+    QStringLiteral("============== Error while decoding the model response ===================");
