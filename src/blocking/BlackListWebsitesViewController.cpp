@@ -38,6 +38,26 @@ QString describe(const std::optional<Model>& model) {
   return model ? model->description() : QStringLiteral("nil");
 }
 
+// Judges a decoded reply as the screen does for each call: an undecodable one is only logged
+// (with `decodingError`), a missing record or a refusal gives "Ooops" (with the server's
+// message). True when the reply was accepted.
+template <class Model>
+bool accepted(const std::optional<Model>& model, bool success, const QString& decodingError) {
+  if (!success) {
+    diagnostics::line(decodingError);
+    return false;
+  }
+  if (!model) {
+    showAlert(ooopsText(), QString());
+    return false;
+  }
+  if (!model->status) {
+    showAlert(ooopsText(), model->msg);
+    return false;
+  }
+  return true;
+}
+
 // The pieces of a text split at every "/", as a list literal for the diagnostic line.
 QString describePieces(const QStringList& pieces) {
   QStringList quoted;
@@ -137,19 +157,7 @@ void BlackListWebsitesViewController::viewDidLoad() {
   CommonWS::shared().getBlockWebsiteByUser(
       [weak = weakSelf()](std::optional<BaseModel<BlockWebsiteModel>> model, bool success) {
         diagnostics::line(QStringLiteral("Model Response - ") + describe(model));
-        if (!success) {
-          diagnostics::line(listDecodingError);
-          return;
-        }
-        if (!model) {
-          showAlert(ooopsText(), QString());
-          return;
-        }
-        if (!model->status) {
-          showAlert(ooopsText(), model->msg);
-          return;
-        }
-        if (!model->data) return;
+        if (!accepted(model, success, listDecodingError) || !model->data) return;
         blackListWebsites = model->data->data;
         if (auto self = weak.lock()) {
           self->reloadData();
@@ -246,18 +254,7 @@ void BlackListWebsitesViewController::sendUnblock(QAbstractButton* checkBox) {
        box = QPointer<QAbstractButton>(checkBox)](const std::optional<QByteArray>& body) {
         CommonWS::shared().handleUnblockWebsiteResponse(
             body, [weak, box](std::optional<UnblockWebsiteModel> model, bool success) {
-              if (!success) {
-                diagnostics::line(unblockDecodingError);
-                return;
-              }
-              if (!model) {
-                showAlert(ooopsText(), QString());
-                return;
-              }
-              if (!model->status) {
-                showAlert(ooopsText(), model->msg);
-                return;
-              }
+              if (!accepted(model, success, unblockDecodingError)) return;
               if (auto self = weak.lock()) self->removeWebsiteRow(box);
             });
       });
@@ -306,19 +303,7 @@ void BlackListWebsitesViewController::btnAddAction(QObject*) {
   CommonWS::shared().blockWebsite(
       domain, [weak = weakSelf()](std::optional<BaseModel<BlockData>> model, bool success) {
         diagnostics::line(QStringLiteral("Block Website Model Response - ") + describe(model));
-        if (!success) {
-          diagnostics::line(listDecodingError);
-          return;
-        }
-        if (!model) {
-          showAlert(ooopsText(), QString());
-          return;
-        }
-        if (!model->status) {
-          showAlert(ooopsText(), model->msg);
-          return;
-        }
-        if (!model->data) return;
+        if (!accepted(model, success, listDecodingError) || !model->data) return;
         blackListWebsites.push_back(*model->data);
         if (auto self = weak.lock()) {
           self->updateTableVisibility();
