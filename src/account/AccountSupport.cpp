@@ -1,5 +1,7 @@
 #include "account/AccountSupport.h"
 
+#include <QHBoxLayout>
+
 #include "app/AppDelegate.h"
 #include "common/PreferenceKeys.h"
 #include "pages/PrivacyWC.h"
@@ -117,4 +119,18 @@ void installHomeScreen(const std::shared_ptr<platform::Storyboard>& storyboard) 
 
 QString describeLoginReply(const std::optional<BaseModel<AuthModel>>& reply) {
   return reply ? reply->description() : QStringLiteral("nil");
+}
+
+QWidget* makeLinkRow(QWidget* parent, const char* name, QWidget* first, QWidget* second) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  first->setParent(box);
+  second->setParent(box);
+  row->addStretch();
+  row->addWidget(first);
+  row->addWidget(second);
+  row->addStretch();
+  return box;
 }

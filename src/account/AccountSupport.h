@@ -10,6 +10,7 @@
 class QAbstractButton;
 class QLabel;
 class QProgressBar;
+class QWidget;
 namespace platform {
 class Storyboard;
 }
@@ -29,6 +30,10 @@ QString legalLinksLanguage();
 
 // A link-like title: the whole text underlined once.
 void setUnderlinedTitle(QAbstractButton* button, const QString& title);
+
+// A row of `parent`, named `name`, that centres the two link buttons (the terms and privacy
+// links of one language).
+QWidget* makeLinkRow(QWidget* parent, const char* name, QWidget* first, QWidget* second);
 
 // The sheet titles' font: the system font of 18 points, semibold.
 void setSheetTitleFont(QLabel* label);

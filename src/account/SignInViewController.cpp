@@ -54,26 +54,12 @@ void SignInViewController::loadView() {
   joinRow->addWidget(btnJoinUs);
   joinRow->addStretch();
 
-  auto stack = [view, &button](const char* name, QPointer<QPushButton>& terms,
-                               const char* termsName, QPointer<QPushButton>& privacy,
-                               const char* privacyName) {
-    auto* box = new QWidget(view);
-    box->setObjectName(QString::fromLatin1(name));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    terms = button(termsName, true);
-    privacy = button(privacyName, true);
-    terms->setParent(box);
-    privacy->setParent(box);
-    row->addStretch();
-    row->addWidget(terms);
-    row->addWidget(privacy);
-    row->addStretch();
-    return box;
-  };
-  EnglishStackView = stack("EnglishStackView", btnTerms, "btnTerms", btnPrivacy, "btnPrivacy");
-  FrenchStackView = stack("FrenchStackView", btnFrenchTerms, "btnFrenchTerms", btnFrenchPrivacy,
-                          "btnFrenchPrivacy");
+  btnTerms = button("btnTerms", true);
+  btnPrivacy = button("btnPrivacy", true);
+  EnglishStackView = makeLinkRow(view, "EnglishStackView", btnTerms, btnPrivacy);
+  btnFrenchTerms = button("btnFrenchTerms", true);
+  btnFrenchPrivacy = button("btnFrenchPrivacy", true);
+  FrenchStackView = makeLinkRow(view, "FrenchStackView", btnFrenchTerms, btnFrenchPrivacy);
   btnCancel = button("btnCancel");
 
   layout->addWidget(lblTrevlinSignIn);

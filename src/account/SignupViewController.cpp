@@ -61,24 +61,12 @@ void SignupViewController::loadView() {
   loginRow->addWidget(lblHaveAnAccount);
   loginRow->addWidget(btnLogin);
   loginRow->addStretch();
-  auto stack = [view, &button](const char* name, QPointer<QPushButton>& first,
-                               const char* firstName, QPointer<QPushButton>& second,
-                               const char* secondName) {
-    auto* box = new QWidget(view);
-    box->setObjectName(QString::fromLatin1(name));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    first = button(box, firstName, true);
-    second = button(box, secondName, true);
-    row->addStretch();
-    row->addWidget(first);
-    row->addWidget(second);
-    row->addStretch();
-    return box;
-  };
-  EnglishTerms = stack("EnglishTerms", terms, "terms", privacy, "privacy");
-  FrenchTerms =
-      stack("FrenchTerms", btnFrenchTerms, "btnFrenchTerms", btnFrenchPrivacy, "btnFrenchPrivacy");
+  terms = button(view, "terms", true);
+  privacy = button(view, "privacy", true);
+  EnglishTerms = makeLinkRow(view, "EnglishTerms", terms, privacy);
+  btnFrenchTerms = button(view, "btnFrenchTerms", true);
+  btnFrenchPrivacy = button(view, "btnFrenchPrivacy", true);
+  FrenchTerms = makeLinkRow(view, "FrenchTerms", btnFrenchTerms, btnFrenchPrivacy);
   btnCancel = button(view, "btnCancel");
 
   for (QWidget* w : std::initializer_list<QWidget*>{lblTrevlinSignUp, deviceNameTF, emailTF,
