@@ -1,5 +1,7 @@
 #include "blocking/BlackListWebsitesViewController.h"
 
+#include "service/ReplyAcceptance.h"
+
 #include "app/AppDelegate.h"
 #include "blocking/WebsiteTableCell.h"
 #include "common/Alerts.h"
@@ -36,26 +38,6 @@ const QString unblockDecodingError =
 template <class Model>
 QString describe(const std::optional<Model>& model) {
   return model ? model->description() : QStringLiteral("nil");
-}
-
-// Judges a decoded reply as the screen does for each call: an undecodable one is only logged
-// (with `decodingError`), a missing record or a refusal gives "Ooops" (with the server's
-// message). True when the reply was accepted.
-template <class Model>
-bool accepted(const std::optional<Model>& model, bool success, const QString& decodingError) {
-  if (!success) {
-    diagnostics::line(decodingError);
-    return false;
-  }
-  if (!model) {
-    showAlert(ooopsText(), QString());
-    return false;
-  }
-  if (!model->status) {
-    showAlert(ooopsText(), model->msg);
-    return false;
-  }
-  return true;
 }
 
 // The pieces of a text split at every "/", as a list literal for the diagnostic line.
@@ -157,7 +139,7 @@ void BlackListWebsitesViewController::viewDidLoad() {
   CommonWS::shared().getBlockWebsiteByUser(
       [weak = weakSelf()](std::optional<BaseModel<BlockWebsiteModel>> model, bool success) {
         diagnostics::line(QStringLiteral("Model Response - ") + describe(model));
-        if (!accepted(model, success, listDecodingError) || !model->data) return;
+        if (!acceptedReply(model, success, listDecodingError) || !model->data) return;
         blackListWebsites = model->data->data;
         if (auto self = weak.lock()) {
           self->reloadData();
@@ -254,7 +236,7 @@ void BlackListWebsitesViewController::sendUnblock(QAbstractButton* checkBox) {
        box = QPointer<QAbstractButton>(checkBox)](const std::optional<QByteArray>& body) {
         CommonWS::shared().handleUnblockWebsiteResponse(
             body, [weak, box](std::optional<UnblockWebsiteModel> model, bool success) {
-              if (!accepted(model, success, unblockDecodingError)) return;
+              if (!acceptedReply(model, success, unblockDecodingError)) return;
               if (auto self = weak.lock()) self->removeWebsiteRow(box);
             });
       });
@@ -303,7 +285,7 @@ void BlackListWebsitesViewController::btnAddAction(QObject*) {
   CommonWS::shared().blockWebsite(
       domain, [weak = weakSelf()](std::optional<BaseModel<BlockData>> model, bool success) {
         diagnostics::line(QStringLiteral("Block Website Model Response - ") + describe(model));
-        if (!accepted(model, success, listDecodingError) || !model->data) return;
+        if (!acceptedReply(model, success, listDecodingError) || !model->data) return;
         blackListWebsites.push_back(*model->data);
         if (auto self = weak.lock()) {
           self->updateTableVisibility();

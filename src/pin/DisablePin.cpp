@@ -71,20 +71,3 @@ void DisablePin::retrieve(QObject*) {
         if (self) self->handleRetrieveResponse(reply, success);
       });
 }
-
-void DisablePin::handleRetrieveResponse(const std::optional<BaseModel<RetrievePinModel>>& reply,
-                                        bool success) {
-  if (!success) {
-    diagnostics::line(QStringLiteral("========= Error decoding model response ============"));
-    return;
-  }
-  if (!reply) {
-    showAlert(ooopsText(), QString());
-    return;
-  }
-  if (!reply->status) {
-    showAlert(ooopsText(), reply->msg);
-    return;
-  }
-  if (platform::Window* page = retrievePage->window()) page->orderFront();
-}

@@ -22,8 +22,6 @@ class DisablePin : public PinEntrySheet {
   void retrieveTapped(QObject* sender) override { retrieve(sender); }
 
   void handleVerifyResponse(const std::optional<BaseModel<CheckPinModel>>& reply, bool success);
-  void handleRetrieveResponse(const std::optional<BaseModel<RetrievePinModel>>& reply,
-                              bool success);
 
  protected:
   void windowDidLoad() override;

@@ -1,5 +1,8 @@
 #include "pin/PinEntrySheet.h"
 
+#include "pin/RetrivePinPage.h"
+#include "service/ReplyAcceptance.h"
+
 #include "common/Localization.h"
 #include "pin/PinSheets.h"
 #include "pin/RetrivePinPage.h"
@@ -76,4 +79,10 @@ void PinEntrySheet::applyLocalizedTexts() {
   title.setPointSizeF(18);
   title.setWeight(QFont::DemiBold);
   lblEnterPinToVerify->setFont(title);
+}
+
+void PinEntrySheet::handleRetrieveResponse(const std::optional<BaseModel<RetrievePinModel>>& reply,
+                                           bool success) {
+  if (!acceptedReply(reply, success, retrievalDecodingErrorLine)) return;
+  if (platform::Window* page = retrievePage->window()) page->orderFront();
 }

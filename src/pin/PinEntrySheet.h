@@ -1,19 +1,26 @@
 #pragma once
 
 #include "controls/OnlyIntegerValueFormatter.h"
+#include "pin/PinModels.h"
 #include "platform/WindowController.h"
+#include "service/BaseModel.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 
 class RetrivePinPage;
 
 // The window the three PIN entry sheets share: a title, the PIN field (limited to what a PIN can
 // be), a button that asks for the PIN by e-mail, Cancel and Verify. Loading sets the texts and the
 // field's formatter and raises the stored attempt counter to 1.
+// The line logged for a retrieval reply that cannot be decoded.
+inline const QString retrievalDecodingErrorLine =
+    QStringLiteral("========= Error decoding model response ============");
+
 class PinEntrySheet : public platform::WindowController {
   Q_OBJECT
 
@@ -36,6 +43,9 @@ class PinEntrySheet : public platform::WindowController {
   virtual void verify(QObject* sender) = 0;
   virtual void cancel(QObject* sender) = 0;
   virtual void retrieveTapped(QObject* sender) = 0;
+  // The reply to the PIN retrieval: once accepted, the retrieval page comes to the front.
+  virtual void handleRetrieveResponse(const std::optional<BaseModel<RetrievePinModel>>& reply,
+                                      bool success);
 
  protected:
   void loadWindow() override;

@@ -1,5 +1,7 @@
 #include "pin/VerifyPin.h"
 
+#include "service/ReplyAcceptance.h"
+
 #include "blocking/BlackListWebsitesViewController.h"
 #include "blocking/BlockAppsViewController.h"
 #include "blocking/BlockWebsiteModels.h"
@@ -28,8 +30,6 @@ void post(const QString& name, bool value) {
   platform::NotificationCenter::defaultCenter().post(name, value);
 }
 
-const QString decodingErrorLine =
-    QStringLiteral("========= Error decoding model response ============");
 
 }  // namespace
 
@@ -172,18 +172,7 @@ void VerifyPin::unblockWebsite() {
       [self, weakScreen](const std::optional<QByteArray>& body) {
         CommonWS::shared().handleUnblockWebsiteResponse(
             body, [self, weakScreen](std::optional<UnblockWebsiteModel> reply, bool success) {
-              if (!success) {
-                diagnostics::line(decodingErrorLine);
-                return;
-              }
-              if (!reply) {
-                showAlert(ooopsText(), QString());
-                return;
-              }
-              if (!reply->status) {
-                showAlert(ooopsText(), reply->msg);
-                return;
-              }
+              if (!acceptedReply(reply, success, retrievalDecodingErrorLine)) return;
               if (const auto current = weakScreen.lock())
                 current->removeWebsiteRow(current->websiteCheckbox);
               if (!self) return;
@@ -222,22 +211,6 @@ void VerifyPin::retrive(QObject*) {
       });
 }
 
-void VerifyPin::handleRetrieveResponse(const std::optional<BaseModel<RetrievePinModel>>& reply,
-                                       bool success) {
-  if (!success) {
-    diagnostics::line(decodingErrorLine);
-    return;
-  }
-  if (!reply) {
-    showAlert(ooopsText(), QString());
-    return;
-  }
-  if (!reply->status) {
-    showAlert(ooopsText(), reply->msg);
-    return;
-  }
-  if (platform::Window* page = retrievePage->window()) page->orderFront();
-}
 
 void VerifyPin::endOwnSheet() {
   if (!isWindowLoaded()) return;

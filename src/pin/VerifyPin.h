@@ -34,8 +34,6 @@ class VerifyPin : public PinEntrySheet {
   void retrieveTapped(QObject* sender) override { retrive(sender); }
 
   void handleVerifyResponse(const std::optional<BaseModel<CheckPinModel>>& reply, bool success);
-  void handleRetrieveResponse(const std::optional<BaseModel<RetrievePinModel>>& reply,
-                              bool success);
 
  protected:
   void windowDidLoad() override;

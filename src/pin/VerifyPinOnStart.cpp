@@ -1,5 +1,7 @@
 #include "pin/VerifyPinOnStart.h"
 
+#include "service/ReplyAcceptance.h"
+
 #include "app/AppDelegate.h"
 #include "app/CommmonFunction.h"
 #include "common/Alerts.h"
@@ -110,18 +112,7 @@ void VerifyPinOnStart::retrieve(QObject*) {
 
 void VerifyPinOnStart::handleRetrieveResponse(
     const std::optional<BaseModel<RetrievePinModel>>& reply, bool success) {
-  if (!success) {
-    diagnostics::line(QStringLiteral("========= Error decoding model response ============"));
-    return;
-  }
-  if (!reply) {
-    showAlert(ooopsText(), QString());
-    return;
-  }
-  if (!reply->status) {
-    showAlert(ooopsText(), reply->msg);
-    return;
-  }
+  if (!acceptedReply(reply, success, retrievalDecodingErrorLine)) return;
   auto self = sharedAs<VerifyPinOnStart>();
   shownRetrievalPage = retrievePage;
   const bool held = isPresenterSheet();

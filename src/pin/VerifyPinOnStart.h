@@ -24,7 +24,7 @@ class VerifyPinOnStart : public PinEntrySheet {
 
   void handleVerifyResponse(const std::optional<BaseModel<CheckPinModel>>& reply, bool success);
   void handleRetrieveResponse(const std::optional<BaseModel<RetrievePinModel>>& reply,
-                              bool success);
+                              bool success) override;
 
  protected:
   void windowDidLoad() override;
