@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up time (to the first window shown) and peak memory of trevlin beside a minimal Qt
 # Widgets program, side by side, several runs each, on the offscreen platform. Prints the
-# medians and the ratios (target: trevlin within 1.5 times on both).
+# medians and the ratios (target: trevlin within 1.5 times on both). trevlin's first window is
+# counted as shown when its launch screen has loaded (it prints the documents folder then, as
+# the window goes on screen); the minimal program prints once its window is shown.
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}
 runs=${RUNS:-7}
@@ -32,7 +34,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 : > "$tmp/app"; : > "$tmp/min"
 for _ in $(seq "$runs"); do
-  measure "No user" "$build/src/trevlin" >> "$tmp/app"
+  measure "file://" "$build/src/trevlin" >> "$tmp/app"
   measure "shown" "$build/bench/startup/bench_minimal_window" >> "$tmp/min"
 done
 app_t=$(cut -d' ' -f1 "$tmp/app" | median); app_m=$(cut -d' ' -f2 "$tmp/app" | median)
