@@ -151,7 +151,7 @@ void ChangePin::handleUpdateResponse(const std::optional<BaseModel<UpdatePinMode
   }
   platform::UserDefaults::standard().setBool(PreferenceKey::isPinSeted, true);
   diagnostics::line(QStringLiteral("Setup Pin Model Response - ") + reply->description());
-  pin_sheets::closeWindow(*this);
+  close();
 }
 
 void ChangePin::cancel(QObject*) {

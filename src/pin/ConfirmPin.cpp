@@ -59,14 +59,14 @@ void ConfirmPin::yes(QObject*) {
     showAlert(ooopsText(), QStringLiteral("Pin not matched"));
     return;
   }
-  pin_sheets::closeWindow(*this);
+  close();
   wc = std::make_shared<setWaitingTimeWC>(QStringLiteral("setWaitingTimeWC"));
   if (platform::Window* main = platform::Application::shared().mainWindow())
     main->beginSheet(wc->window());
 }
 
 void ConfirmPin::no(QObject*) {
-  pin_sheets::closeWindow(*this);
+  close();
   wc = std::make_shared<PinProtectionWC>(QStringLiteral("PinProtectionWC"));
   if (platform::Window* main = platform::Application::shared().mainWindow())
     main->beginSheet(wc->window());

@@ -55,7 +55,7 @@ void DisablePin::handleVerifyResponse(const std::optional<BaseModel<CheckPinMode
   postPinProtection(false);
   diagnostics::line(QStringLiteral("Setup Pin Model Response - ") + reply->description());
   defaults.setInteger(PreferenceKey::attemp, 1);
-  pin_sheets::closeWindow(*this);
+  close();
 }
 
 void DisablePin::cancel(QObject*) {

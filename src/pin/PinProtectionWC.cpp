@@ -129,12 +129,12 @@ void PinProtectionWC::setPin(QObject*) {
   }
   platform::Keychain::write(KeychainItem::pin, pin);
   PinTextField->setText(QString());
-  pin_sheets::closeWindow(*this);
+  close();
   wc = std::make_shared<setWaitingTimeWC>(QStringLiteral("setWaitingTimeWC"));
   if (platform::Window* main = platform::Application::shared().mainWindow())
     main->beginSheet(wc->window());
 }
 
-void PinProtectionWC::cancel(QObject*) { pin_sheets::closeWindow(*this); }
+void PinProtectionWC::cancel(QObject*) { close(); }
 
 void PinProtectionWC::PinAction(QObject*) { diagnostics::line(QStringLiteral("acted")); }

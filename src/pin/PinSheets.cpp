@@ -3,7 +3,6 @@
 #include "common/PreferenceKeys.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
-#include "platform/WindowController.h"
 
 namespace pin_sheets {
 
@@ -28,19 +27,6 @@ void endSheet(platform::Window* sheet) {
   if (!sheet) return;
   if (platform::Window* parent = sheet->sheetParent()) parent->endSheet(sheet);
   sheet->orderOut();
-}
-
-void closeWindow(platform::WindowController& controller) {
-  if (!controller.isWindowLoaded()) return;
-  platform::Window* window = controller.window();
-  if (window->isSheet()) endSheet(window);
-  controller.close();
-}
-
-QString shellQuoted(const QString& text) {
-  QString quoted = text;
-  quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 }  // namespace pin_sheets

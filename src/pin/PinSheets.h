@@ -5,7 +5,6 @@
 
 namespace platform {
 class Window;
-class WindowController;
 }  // namespace platform
 
 // What the PIN sheets share.
@@ -20,12 +19,5 @@ void raiseStoredAttemptToOne();
 
 // Ends `sheet` on the window that carries it and orders it out; nothing when it is no sheet.
 void endSheet(platform::Window* sheet);
-
-// Closes the controller's window. A window carried as a sheet is ended first, so that the
-// window under it takes input again.
-void closeWindow(platform::WindowController& controller);
-
-// The text as one shell word: in single quotes, each single quote written as '\''.
-QString shellQuoted(const QString& text);
 
 }  // namespace pin_sheets

@@ -1,5 +1,7 @@
 #include "pin/VerifyPin.h"
 
+#include "protection/Uninstall.h"
+
 #include "service/ReplyAcceptance.h"
 
 #include "blocking/BlackListWebsitesViewController.h"
@@ -13,7 +15,6 @@
 #include "pin/PinSheets.h"
 #include "pin/RetrivePinPage.h"
 #include "platform/Application.h"
-#include "platform/MacPaths.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessExit.h"
 #include "platform/UserDefaults.h"
@@ -92,9 +93,7 @@ void VerifyPin::handleVerifyResponse(const std::optional<BaseModel<CheckPinModel
 
 void VerifyPin::uninstallApp() {
   diagnostics::line(QStringLiteral("Unistall App"));
-  const QString bundlePath =
-      platform::MacPaths::applicationsFolder() + QStringLiteral("/TREVLIN.app");
-  const QString output = shell(QStringLiteral("rm -rf ") + pin_sheets::shellQuoted(bundlePath));
+  const QString output = uninstall::removeApplicationBundle();
   diagnostics::line(QStringLiteral("Result - ") + output);
   if (output.isEmpty()) {
     diagnostics::line(QStringLiteral("Unistall Success"));
@@ -219,4 +218,4 @@ void VerifyPin::endOwnSheet() {
   pin_sheets::endSheet(window());
 }
 
-void VerifyPin::closeGate() { pin_sheets::closeWindow(*this); }
+void VerifyPin::closeGate() { close(); }

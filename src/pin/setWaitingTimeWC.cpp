@@ -156,7 +156,7 @@ void setWaitingTimeWC::handleSetupResponse(const std::optional<BaseModel<SetupPi
   platform::UserDefaults::standard().setBool(PreferenceKey::isPinSeted, true);
   platform::NotificationCenter::defaultCenter().post(NotificationName::pinProtectionOff, true);
   diagnostics::line(QStringLiteral("Setup Pin Model Response - ") + reply->description());
-  pin_sheets::closeWindow(*this);
+  close();
 }
 
-void setWaitingTimeWC::cancel(QObject*) { pin_sheets::closeWindow(*this); }
+void setWaitingTimeWC::cancel(QObject*) { close(); }

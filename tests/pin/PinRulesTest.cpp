@@ -3,6 +3,8 @@
 #include "protection/ProtectionFixture.h"
 #include "protection/Shell.h"
 
+#include "protection/Uninstall.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QSet>
@@ -66,7 +68,7 @@ TEST(ShellQuoted, keepsAPathOneWord) {
   for (const QString& name : {QStringLiteral("plain"), QStringLiteral("with space"),
                               QStringLiteral("it's"), QStringLiteral("$(touch x);`y` \"z\"")}) {
     const QString path = dir.filePath(name);
-    EXPECT_EQ(shell(QStringLiteral("printf %s ") + pin_sheets::shellQuoted(path)), path);
+    EXPECT_EQ(shell(QStringLiteral("printf %s ") + uninstall::shellQuoted(path)), path);
   }
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
