@@ -118,6 +118,14 @@ Reply seedDevice(Hub& hub, const json& body) {
 
 }  // namespace
 
+std::optional<DevServer::Reply> controlRefusal(const QByteArray& key,
+                                               const DevServer::Request& request) {
+  if (key.isEmpty()) return Reply::raw(404, "Not found\n", "text/plain; charset=utf-8");
+  if (!sameBytes(request.header("X-Control-Key"), key))
+    return failure(403, "the X-Control-Key header does not hold the control key");
+  return std::nullopt;
+}
+
 DevServer::Reply handleControlRequest(Hub& hub, const DevServer::Request& request) {
   const QByteArray name = request.path.mid(QByteArray(kControlPrefix).size());
   if (request.method == "GET" && name == "requests") return requestLog(hub, request);

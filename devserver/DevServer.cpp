@@ -83,6 +83,18 @@ DevServer::~DevServer() { stop(); }
 
 bool DevServer::start(QString* error) {
   if (d->worker) return true;
+  if (!d->hub.config.stateFile.isEmpty()) {
+    QMutexLocker lock(&d->hub.mutex);
+    auto file = std::make_unique<devserver::StateFile>(d->hub.config.stateFile);
+    devserver::ServiceState state;
+    QString failure;
+    if (!file->load(state, &failure)) {
+      if (error) *error = failure;
+      return false;
+    }
+    d->hub.state = std::move(state);
+    d->hub.stateFile = std::move(file);
+  }
   d->worker = new devserver::ServerWorker(d->hub);
   d->worker->moveToThread(&d->thread);
   d->thread.start();
@@ -111,6 +123,8 @@ void DevServer::stop() {
   delete d->worker;
   d->worker = nullptr;
   d->port = 0;
+  QMutexLocker lock(&d->hub.mutex);
+  d->hub.saveState();
 }
 
 bool DevServer::isRunning() const { return d->worker != nullptr; }

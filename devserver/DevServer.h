@@ -25,6 +25,10 @@ public:
     int perPage = 15;           // block-list records per page
     int pinFailuresBeforeLock = 3;
     int pinLockSeconds = 300;   // how long a PIN stays locked after too many failures
+    QString stateFile;          // the service's state is read from and kept in this file;
+                                // empty: it lives only as long as the server
+    QByteArray controlKey;      // the control endpoints answer requests carrying this key in
+                                // the "X-Control-Key" header; empty: they are off
   };
 
   // The next reply of one endpoint, replacing what the service would answer.
@@ -74,7 +78,8 @@ public:
   DevServer(const DevServer&) = delete;
   DevServer& operator=(const DevServer&) = delete;
 
-  bool start(QString* error = nullptr);   // returns once the server listens
+  // Returns once the server listens. It does not start when its state file cannot be read.
+  bool start(QString* error = nullptr);
   void stop();
   bool isRunning() const;
   quint16 port() const;

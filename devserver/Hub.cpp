@@ -1,5 +1,7 @@
 #include "Hub.h"
 
+#include <cstdio>
+
 namespace devserver {
 
 std::optional<DevServer::Reply> Hub::takeScript(const QByteArray& path) {
@@ -12,6 +14,13 @@ std::optional<DevServer::Reply> Hub::takeScript(const QByteArray& path) {
   const auto stickyReply = sticky.find(path);
   if (stickyReply != sticky.end()) return stickyReply->second;
   return std::nullopt;
+}
+
+void Hub::saveState() {
+  if (!stateFile) return;
+  QString error;
+  if (!stateFile->save(state, &error))
+    std::fprintf(stderr, "trevlin-devserver: %s\n", qPrintable(error));
 }
 
 }  // namespace devserver

@@ -2,11 +2,13 @@
 
 #include "DevServer.h"
 #include "ServiceState.h"
+#include "StateFile.h"
 
 #include <QMutex>
 
 #include <deque>
 #include <map>
+#include <memory>
 
 namespace devserver {
 
@@ -19,6 +21,10 @@ struct Hub {
   std::map<QByteArray, DevServer::Reply> sticky;
   std::vector<DevServer::Request> log;
   ServiceState state;
+  std::unique_ptr<StateFile> stateFile;  // none: the state lives only as long as the server
+
+  // Writes the state to its file, if it has one and the state changed; the lock is held.
+  void saveState();
 
   // The scripted reply for a path, if any; a queued one is used up.
   std::optional<DevServer::Reply> takeScript(const QByteArray& path);

@@ -120,14 +120,24 @@ void ServerWorker::pump(Connection* connection) {
 }
 
 DevServer::Reply ServerWorker::route(const DevServer::Request& request) {
-  if (request.path.startsWith(kControlPrefix)) return handleControlRequest(hub_, request);
+  if (request.path.startsWith(kControlPrefix)) {
+    const auto refusal = controlRefusal(hub_.config.controlKey, request);
+    if (refusal) return *refusal;
+    DevServer::Reply reply = handleControlRequest(hub_, request);
+    QMutexLocker lock(&hub_.mutex);
+    hub_.saveState();
+    return reply;
+  }
   QString pagesDir;
   {
     QMutexLocker lock(&hub_.mutex);
     hub_.log.push_back(request);
     if (auto scripted = hub_.takeScript(request.path)) return *scripted;
-    if (request.path.startsWith("/api/v3/"))
-      return handleServiceRequest(hub_.state, hub_.config, apiBase_, request);
+    if (request.path.startsWith("/api/v3/")) {
+      DevServer::Reply reply = handleServiceRequest(hub_.state, hub_.config, apiBase_, request);
+      hub_.saveState();
+      return reply;
+    }
     pagesDir = hub_.config.pagesDir;
   }
   if (auto page = servePage(pagesDir, request)) return *page;

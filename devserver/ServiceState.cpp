@@ -20,7 +20,8 @@ QByteArray digest(const QByteArray& salt, const QString& secret) {
   return QCryptographicHash::hash(salt + secret.toUtf8(), QCryptographicHash::Sha256);
 }
 
-// Compares without stopping at the first difference.
+}  // namespace
+
 bool sameBytes(const QByteArray& a, const QByteArray& b) {
   if (a.size() != b.size()) return false;
   unsigned char difference = 0;
@@ -28,8 +29,6 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
     difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   return difference == 0;
 }
-
-}  // namespace
 
 SaltedHash SaltedHash::of(const QString& secret) {
   SaltedHash result;

@@ -84,5 +84,6 @@ struct ServiceState {
 
 QString timestamp();                    // the service's time stamps, ISO 8601 in UTC
 QByteArray randomToken();
+bool sameBytes(const QByteArray& a, const QByteArray& b);   // without stopping at a difference
 
 }  // namespace devserver

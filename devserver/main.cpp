@@ -2,15 +2,18 @@
 // on one line once it listens.
 
 #include "DevServer.h"
+#include "ServiceState.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
 #include <QSocketNotifier>
 
-#include <csignal>
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -37,6 +40,18 @@ bool quitOnSignals(QCoreApplication& app) {
   return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
+// Writes a fresh random control key to a file only its owner can read.
+bool writeControlKey(const QString& path, const QByteArray& key, QString* error) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(key + '\n') != key.size() + 1 || !file.commit()) {
+    *error = QStringLiteral("cannot write the control key to %1: %2").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,11 +63,21 @@ int main(int argc, char** argv) {
       "Local server playing the service API (/api/v3/) and the web pages.\n"
       "The default API token comes from TREVLIN_DEFAULT_API_TOKEN or --default-token.");
   parser.addHelpOption();
-  const QCommandLineOption portOption("port", "Port on 127.0.0.1 (0: any free port).", "port",
-                                      "0");
+  const QCommandLineOption portOption("port", "Port on 127.0.0.1 (0: any free port).", "port", "0");
   const QCommandLineOption pagesOption("pages", "Directory of the web pages.", "dir");
   const QCommandLineOption tokenOption("default-token", "The default API token.", "token");
-  parser.addOptions({portOption, pagesOption, tokenOption});
+  const QCommandLineOption stateOption(
+      "state", "Keeps the accounts, sessions, PINs and block lists in this file from run to run.",
+      "file");
+  const QCommandLineOption freshOption(
+      "fresh", "Starts with no accounts; an earlier state file is kept as <file>.old.");
+  const QCommandLineOption controlOption(
+      "control-key-file",
+      "Turns on the control endpoints (/__control/, for tests) and writes the key they need in "
+      "the X-Control-Key header to this file, readable by its owner only.",
+      "file");
+  parser.addOptions(
+      {portOption, pagesOption, tokenOption, stateOption, freshOption, controlOption});
   parser.process(app);
 
   bool portOk = false;
@@ -70,6 +95,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "trevlin-devserver: no default API token (set TREVLIN_DEFAULT_API_TOKEN)\n");
     return 2;
+  }
+
+  config.stateFile = parser.value(stateOption);
+  if (parser.isSet(freshOption) && !config.stateFile.isEmpty() && QFile::exists(config.stateFile)) {
+    const QString kept = config.stateFile + ".old";
+    QFile::remove(kept);
+    if (!QFile::rename(config.stateFile, kept)) {
+      std::fprintf(stderr, "trevlin-devserver: cannot move %s aside to %s\n",
+                   qPrintable(config.stateFile), qPrintable(kept));
+      return 1;
+    }
+  }
+  if (parser.isSet(controlOption)) {
+    config.controlKey = devserver::randomToken();
+    QString error;
+    if (!writeControlKey(parser.value(controlOption), config.controlKey, &error)) {
+      std::fprintf(stderr, "trevlin-devserver: %s\n", qPrintable(error));
+      return 1;
+    }
   }
 
   if (!quitOnSignals(app)) {

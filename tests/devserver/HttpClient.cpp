@@ -70,13 +70,18 @@ HttpResult HttpClient::post(const QUrl& url, const Form& form, const QByteArray&
 }
 
 HttpResult HttpClient::postRaw(const QUrl& url, const QByteArray& body,
-                               const QByteArray& contentType) {
+                               const QByteArray& contentType, const Headers& headers) {
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   return finish(manager_.post(request, body));
 }
 
-HttpResult HttpClient::get(const QUrl& url) { return finish(manager_.get(QNetworkRequest(url))); }
+HttpResult HttpClient::get(const QUrl& url, const Headers& headers) {
+  QNetworkRequest request(url);
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+  return finish(manager_.get(request));
+}
 
 RawExchange rawExchange(quint16 port, const QByteArray& request, int waitMs) {
   RawExchange exchange;

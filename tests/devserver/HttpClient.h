@@ -12,34 +12,36 @@
 using Form = QList<QPair<QString, QString>>;
 
 struct HttpResult {
-  int status = 0;                       // 0: no HTTP reply arrived
+  int status = 0;  // 0: no HTTP reply arrived
   QNetworkReply::NetworkError error = QNetworkReply::NoError;
   QByteArray body;
   QList<QNetworkReply::RawHeaderPair> headers;
 
   QByteArray header(const QByteArray& name) const;
-  nlohmann::json json() const;          // discarded when the body is not JSON
+  nlohmann::json json() const;  // discarded when the body is not JSON
 };
 
 // Synchronous HTTP over QNetworkAccessManager, running a local event loop while it waits.
 class HttpClient {
-public:
+ public:
   struct Options {
-    QByteArray token;                   // sent as "Authorization: Bearer <token>"; empty: none
+    QByteArray token;  // sent as "Authorization: Bearer <token>"; empty: none
     QList<QPair<QByteArray, QByteArray>> headers;
-    int transferTimeoutMs = 0;          // 0: Qt's default
+    int transferTimeoutMs = 0;  // 0: Qt's default
   };
 
   HttpResult post(const QUrl& url, const Form& form, const Options& options);
   HttpResult post(const QUrl& url, const Form& form, const QByteArray& token = {});
-  HttpResult postRaw(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
-  HttpResult get(const QUrl& url);
+  using Headers = QList<QPair<QByteArray, QByteArray>>;
+  HttpResult postRaw(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
+                     const Headers& headers = {});
+  HttpResult get(const QUrl& url, const Headers& headers = {});
   QNetworkReply* startPost(const QUrl& url, const Form& form, const Options& options);
   static HttpResult finish(QNetworkReply* reply, int waitMs = 10000);
 
   static QByteArray encodeForm(const Form& form);
 
-private:
+ private:
   QNetworkAccessManager manager_;
 };
 

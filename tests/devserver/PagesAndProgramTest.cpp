@@ -1,4 +1,5 @@
 #include "ServerFixture.h"
+#include "ServerProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,28 +75,18 @@ TEST_F(PagesDirectoryTest, FilesAreServedFromTheDirectoryAndNothingOutsideIt) {
 }
 
 TEST(DevServerProgram, PrintsItsAddressServesAndStopsOnSigterm) {
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("TREVLIN_DEFAULT_API_TOKEN", "program-default-token");
-  program.setProcessEnvironment(environment);
-  program.start(TREVLIN_DEVSERVER_BIN, {"--port", "0"});
-  ASSERT_TRUE(program.waitForStarted(5000));
-  ASSERT_TRUE(program.waitForReadyRead(5000));
-  const QUrl base(QString::fromUtf8(program.readLine().trimmed()));
+  ServerProgram program;
+  const QUrl base = program.start({});
   ASSERT_TRUE(base.isValid());
   EXPECT_EQ(base.host(), "127.0.0.1");
   EXPECT_EQ(base.path(), "/");
 
   HttpClient http;
   const auto sync = http.post(base.resolved(QUrl("api/v3/sync-url")),
-                              {{"platform_unique_id", "U"}}, "program-default-token");
+                              {{"platform_unique_id", "U"}}, ServerProgram::kDefaultToken);
   EXPECT_EQ(sync.status, 200);
   EXPECT_EQ(http.get(base.resolved(QUrl("livechat/"))).status, 200);
-
-  program.terminate();
-  ASSERT_TRUE(program.waitForFinished(5000));
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_TRUE(program.stop());
 }
 
 TEST(DevServerProgram, RefusesToStartWithoutADefaultToken) {

@@ -8,7 +8,17 @@ using Reply = DevServer::Reply;
 
 namespace {
 
-class ScriptedReplyTest : public ServerFixture {};
+class ScriptedReplyTest : public ServerFixture {
+protected:
+  DevServer::Config config() const override {
+    DevServer::Config config = ServerFixture::config();
+    config.controlKey = kControlKey;
+    return config;
+  }
+
+  static constexpr const char* kControlKey = "control-key-for-tests";
+  const HttpClient::Headers withKey = {{"X-Control-Key", kControlKey}};
+};
 
 TEST_F(ScriptedReplyTest, AScriptedReplyReachesTheClientAsScripted) {
   const QByteArray bytes("\x00\x01\xfe\xff{", 5);
@@ -118,7 +128,7 @@ TEST_F(ScriptedReplyTest, ControlEndpointsScriptSeedAndReadBack) {
   const QUrl control = server->baseUrl().resolved(QUrl("__control/"));
   const auto post = [&](const char* path, const json& body) {
     return http.postRaw(control.resolved(QUrl(path)), QByteArray::fromStdString(body.dump()),
-                        "application/json");
+                        "application/json", withKey);
   };
 
   const auto seeded = post("accounts", {{"email", "eve@example.com"}, {"password", "pw-123456"},
@@ -170,11 +180,13 @@ TEST_F(ScriptedReplyTest, ControlEndpointsScriptSeedAndReadBack) {
   ASSERT_EQ(post("replies/clear", json::object()).status, 200);
   EXPECT_EQ(call("login").status, 200);
 
-  const auto log = http.get(control.resolved(QUrl("requests?endpoint=checkPin"))).json();
+  const auto log = http.get(control.resolved(QUrl("requests?endpoint=checkPin")), withKey)
+                       .json();
   ASSERT_EQ(log["requests"].size(), 1u) << log.dump();
   EXPECT_EQ(log["requests"][0]["form"][0], json::array({"pin", "135790"}));
   ASSERT_EQ(post("requests/clear", json::object()).status, 200);
-  EXPECT_TRUE(http.get(control.resolved(QUrl("requests"))).json()["requests"].empty());
+  EXPECT_TRUE(
+      http.get(control.resolved(QUrl("requests")), withKey).json()["requests"].empty());
 
   EXPECT_EQ(post("replies", {{"status", 200}}).status, 400);
   EXPECT_EQ(post("replies", {{"endpoint", "login"}, {"status", "500"}}).status, 400);
