@@ -6,9 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QXmlStreamWriter>
 
+#include "hostsim/Applications.h"
 #include "hostsim/RootLayout.h"
 #include "hostsim/SimulatedState.h"
 
@@ -140,47 +139,14 @@ QStringList SimulatedMac::loadedAgents() const {
 
 QString SimulatedMac::installApplication(const QString& bundleName, const QString& bundleIdentifier,
                                          const QString& name) {
-  const QString bundle = applicationsPath() + QLatin1Char('/') + bundleName;
-  if (bundleName.isEmpty() || bundleName.contains(QLatin1Char('/')) ||
-      !QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"))) {
-    return {};
-  }
-  QSaveFile file(bundle + QStringLiteral("/Contents/Info.plist"));
-  if (!file.open(QIODevice::WriteOnly)) return {};
-  QXmlStreamWriter xml(&file);
-  xml.setAutoFormatting(true);
-  xml.writeStartDocument();
-  xml.writeDTD(
-      QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
-  xml.writeStartElement(QStringLiteral("plist"));
-  xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-  xml.writeStartElement(QStringLiteral("dict"));
-  const auto entry = [&xml](const QString& key, const QString& value) {
-    xml.writeTextElement(QStringLiteral("key"), key);
-    xml.writeTextElement(QStringLiteral("string"), value);
-  };
-  if (!bundleIdentifier.isEmpty()) entry(QStringLiteral("CFBundleIdentifier"), bundleIdentifier);
-  if (!name.isEmpty()) entry(QStringLiteral("CFBundleName"), name);
-  entry(QStringLiteral("CFBundlePackageType"), QStringLiteral("APPL"));
-  xml.writeEndElement();
-  xml.writeEndElement();
-  xml.writeEndDocument();
-  return file.commit() ? bundle : QString();
+  return writeApplicationBundle(applicationsPath(), bundleName, bundleIdentifier, name);
 }
 
 bool SimulatedMac::activateApplication(const QString& localizedName,
                                        const QString& bundleIdentifier) {
   const StatePaths paths(rootPath());
   const StateLock lock(paths);
-  if (!lock.isLocked()) return false;
-  QDir().mkpath(QFileInfo(paths.activationsFile()).absolutePath());
-  QFile file(paths.activationsFile());
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-  const QJsonObject record{{QStringLiteral("localizedName"), localizedName},
-                           {QStringLiteral("bundleIdentifier"), bundleIdentifier}};
-  const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
-  return file.write(line) == line.size() && file.flush();
+  return lock.isLocked() && appendActivation(paths, localizedName, bundleIdentifier);
 }
 
 QStringList SimulatedMac::quitRequests() const {
