@@ -107,7 +107,8 @@ QWidget* SidebarViewController::makeOption(QWidget* parent, int tag, const QStri
                                            QLabel** label) {
   auto* container = new QWidget(parent);
   container->setObjectName(name + QStringLiteral("Option"));
-  container->setFixedHeight(optionHeight);
+  // An option grows beyond its height when its label needs more lines (longer French labels).
+  container->setMinimumHeight(optionHeight);
   auto* grid = new QGridLayout(container);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(8);
@@ -120,6 +121,8 @@ QWidget* SidebarViewController::makeOption(QWidget* parent, int tag, const QStri
   if (const auto plain = entryForTag(arrImages, tag)) image->setImageName(*plain);
   auto* text = new QLabel(container);
   text->setFont(optionFont(QFont::Normal));
+  // Longer labels (French) take a second line rather than being cut.
+  text->setWordWrap(true);
   auto* button = new QPushButton(container);
   button->setObjectName(QStringLiteral("btnOption%1").arg(tag));
   button->setFlat(true);
@@ -158,6 +161,7 @@ void SidebarViewController::loadView() {
   auto* pinRow = new QHBoxLayout;
   lblPinProtection = new QLabel(topViewInSideBar);
   lblPinProtection->setObjectName(QStringLiteral("lblPinProtection"));
+  lblPinProtection->setWordWrap(true);
   switch_ = new QCheckBox(topViewInSideBar);
   switch_->setObjectName(QStringLiteral("switch"));
   pinRow->addWidget(lblPinProtection, 1);

@@ -14,6 +14,7 @@
 #include "protection/ProtectionViewController.h"
 
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -239,6 +240,37 @@ TEST_F(Sidebar, ALanguageChangeSetsTheTextsAgainOnlyForATextObject) {
   center.post(NotificationName::updateChooseLanguage, QVariant("fr"));
   EXPECT_EQ(sidebar->lblLogout->text(), QString::fromUtf8("D\xC3\xA9"
                                                           "connexion"));
+}
+
+// A label shows its whole text when each word fits on a line and all its lines fit in it.
+bool showsWholeText(const QLabel* label) {
+  const QFontMetrics metrics(label->font());
+  const QRect room = label->contentsRect();
+  for (const QString& word : label->text().split(u' '))
+    if (metrics.horizontalAdvance(word) > room.width()) return false;
+  return metrics.boundingRect(room, Qt::TextWordWrap, label->text()).height() <= room.height();
+}
+
+TEST_F(Sidebar, EveryLabelShowsItsWholeTextInEnglishAndInFrench) {
+  open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(home->window));
+  const QList<QLabel*> labels = {sidebar->lblPinProtection, sidebar->firstOptionLbl,
+                                 sidebar->lblAppBlockList,  sidebar->lblWebsiteBlockList,
+                                 sidebar->lblSetting,       sidebar->lblFAQ,
+                                 sidebar->lblLogout};
+  for (const char* language : {"en", "fr"}) {
+    SCOPED_TRACE(language);
+    platform::UserDefaults::standard().setObject(PreferenceKey::currentLanguage, language);
+    platform::NotificationCenter::defaultCenter().post(NotificationName::updateChooseLanguage,
+                                                       QVariant(language));
+    // The options take their new heights once the layout has run.
+    waitUntil([&] { return std::all_of(labels.begin(), labels.end(), showsWholeText); }, 2000);
+    for (const QLabel* label : labels)
+      EXPECT_TRUE(showsWholeText(label)) << label->text().toStdString();
+  }
+  EXPECT_EQ(sidebar->lblAppBlockList->text(),
+            QString::fromUtf8("Liste des applications bloqu\xC3\xA9"
+                              "es"));
 }
 
 }  // namespace
