@@ -53,8 +53,11 @@ void FAQWC::loadWindow() {
   search->setObjectName(QStringLiteral("search"));
   search->setFixedSize(260, 28);
   barLayout->addWidget(search);
+  // The bar keeps the height of its field; the page takes all the room under it.
+  bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* layout = qobject_cast<QVBoxLayout*>(window->layout());
   layout->insertWidget(0, bar);
+  layout->setStretchFactor(view, 1);
   connect(search, &QLineEdit::returnPressed, this, [this] { searchAction(search); });
   setWindow(window);
 }

@@ -64,6 +64,23 @@ TEST_F(WebPages, theFAQWindowShowsTheLiveChatPageOrTheBlockPageByTheFlagAtItsLoa
   EXPECT_EQ(title(again->webView), QStringLiteral("Live chat"));
 }
 
+TEST_F(WebPages, thePageTakesAllTheRoomUnderTheSearchBar) {
+  for (const bool blockPage : {false, true}) {
+    SCOPED_TRACE(blockPage ? "block page" : "live chat");
+    showBlockPage = blockPage;
+    auto faq = std::make_shared<FAQWC>(QStringLiteral("FAQWC"));
+    faq->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(faq->window()));
+    const QWidget* bar = faq->search->parentWidget();
+    const QRect page = faq->webView->geometry();
+    EXPECT_LE(bar->height(), faq->search->height() + 24);
+    EXPECT_EQ(page.top(), bar->geometry().bottom() + 1);
+    EXPECT_EQ(page.bottom(), faq->window()->rect().bottom());
+    EXPECT_EQ(page.width(), faq->window()->width());
+  }
+  showBlockPage = false;
+}
+
 TEST_F(WebPages, searchingPrintsTheTextAndLeavesThePageAlone) {
   auto faq = std::make_shared<FAQWC>(QStringLiteral("FAQWC"));
   faq->showWindow();
