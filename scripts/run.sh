@@ -1,47 +1,129 @@
 #!/usr/bin/env bash
+# usage: scripts/run.sh [--fresh]
+#
 # Sets up this machine, builds Trevlin and runs it against the local server (which plays the
-# outside services) in a home of its own under build/run. With a desktop it opens a real window;
-# without a display it runs under a virtual display for a few seconds and saves a screenshot to
-# build/run/trevlin.png.
+# outside services) in a home of its own under build/run. With a desktop it opens a real window
+# and uses the desktop's keyring; without a display it runs under a virtual display, in a D-Bus
+# session of its own with an unlocked keyring, for a few seconds, and saves a screenshot to
+# build/run/trevlin.png. The server keeps its accounts in build/run/server-state.json from run
+# to run; --fresh starts it with none (the old file is kept as server-state.json.old).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/setup-deps.sh
-build_dir=${TREVLIN_BUILD_DIR:-$root/build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
-
-run_dir=$build_dir/run
-mkdir -p "$run_dir/home/.config" "$run_dir/runtime"
-chmod 700 "$run_dir/runtime"
-export HOME=$run_dir/home XDG_CONFIG_HOME=$run_dir/home/.config XDG_RUNTIME_DIR=$run_dir/runtime
-
-port=${TREVLIN_PORT:-8484}
-export TREVLIN_DEFAULT_API_TOKEN=${TREVLIN_DEFAULT_API_TOKEN:-$(head -c 24 /dev/urandom | base64 | tr -d '/+=')}
-export TREVLIN_API_BASE_URL=http://127.0.0.1:$port/api/v3/
-export TREVLIN_LIVE_CHAT_URL=http://127.0.0.1:$port/livechat/
-export TREVLIN_WEB_SITE_URL=http://127.0.0.1:$port
-
-"$build_dir/devserver/trevlin-devserver" --port "$port" > "$run_dir/server.out" &
-server_pid=$!
-cleanup() { kill "$server_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-# The server prints its address once it listens.
-for _ in $(seq 200); do
-  grep -q '^http' "$run_dir/server.out" 2>/dev/null && break
-  kill -0 "$server_pid" 2>/dev/null || { echo "the local server did not start" >&2; exit 1; }
-  sleep 0.05
+fresh=
+for arg in "$@"; do
+  case $arg in
+    --fresh) fresh=--fresh ;;
+    -h | --help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) echo "run.sh: unknown argument $arg (see --help)" >&2; exit 64 ;;
+  esac
 done
 
+step() { printf '==> %s\n' "$*"; }
+
+build_dir=${TREVLIN_BUILD_DIR:-$root/build}
+run_dir=$build_dir/run
+mkdir -p "$run_dir"
+
+step "Installing the Debian packages that are missing (this can take a few minutes once)..."
+bash scripts/setup-deps.sh
+
+step "Configuring the build in $build_dir..."
+if ! cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  > "$run_dir/configure.log" 2>&1; then
+  tail -n 30 "$run_dir/configure.log" >&2
+  echo "run.sh: configuring failed; see $run_dir/configure.log" >&2
+  exit 1
+fi
+
+step "Building the program, its web engine module, the local server and the simulated Mac's tools..."
+cmake --build "$build_dir" -j"$(nproc)" \
+  --target trevlin trevlin_webengine trevlin-devserver simmac
+
+# The program's own home: its preferences, its keyring (without a display) and its simulated Mac.
+home=$run_dir/home
+mkdir -p "$home/.config" "$home/.local/share"
+original_home=$HOME
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
+unset TREVLIN_MAC_ROOT
+mac_root=$XDG_DATA_HOME/trevlin/mac
+if [ ! -d "$mac_root" ]; then
+  step "Laying out the simulated Mac with sample applications in $mac_root..."
+  "$build_dir/simmac" --root "$mac_root" samples > /dev/null
+fi
+
+# Every address of the local server (API, live chat, web site, Google, Facebook) follows the port.
+export TREVLIN_PORT=${TREVLIN_PORT:-8484}
+export TREVLIN_DEFAULT_API_TOKEN=${TREVLIN_DEFAULT_API_TOKEN:-$(head -c 24 /dev/urandom | base64 | tr -d '/+=')}
+
+# Runs the local server and the program until the program ends; the server goes with it.
+run_program() {
+  "$build_dir/devserver/trevlin-devserver" --port "$TREVLIN_PORT" \
+    --state "$run_dir/server-state.json" $fresh > "$run_dir/server.log" 2>&1 &
+  server_pid=$!
+  trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
+  # The server prints its address once it listens.
+  for _ in $(seq 200); do
+    grep -q '^http' "$run_dir/server.log" 2>/dev/null && break
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      cat "$run_dir/server.log" >&2
+      echo "run.sh: the local server did not start; see $run_dir/server.log" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+  step "The local server listens on $(head -n1 "$run_dir/server.log") (log: $run_dir/server.log)"
+
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    step "Starting Trevlin (log: $run_dir/trevlin.log)..."
+    "$build_dir/src/trevlin" 2>&1 | tee "$run_dir/trevlin.log"
+  else
+    local shot=$run_dir/trevlin.png
+    step "No display: starting Trevlin under a virtual display for ${TREVLIN_SHOT_DELAY:-6} s (log: $run_dir/trevlin.log)..."
+    xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+      "$1" > "$3" 2>&1 & app=$!
+      sleep "${TREVLIN_SHOT_DELAY:-6}"
+      import -window root "$2"
+      kill -TERM "$app"; wait "$app" || true' _ "$build_dir/src/trevlin" "$shot" \
+      "$run_dir/trevlin.log"
+    step "Screenshot saved to $shot"
+  fi
+}
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  "$build_dir/src/trevlin"
+  # The desktop's session bus and keyring, as for any program; the display's authority stays
+  # the one of the person's own home.
+  if [ -z "${XAUTHORITY:-}" ] && [ -f "$original_home/.Xauthority" ]; then
+    export XAUTHORITY=$original_home/.Xauthority
+  fi
+  run_program
 else
-  shot=$run_dir/trevlin.png
-  xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-    "$1" & app=$!
-    sleep "${TREVLIN_SHOT_DELAY:-4}"
-    import -window root "$2"
-    kill -TERM "$app"; wait "$app"' _ "$build_dir/src/trevlin" "$shot"
-  echo "No display: ran under a virtual display; screenshot saved to $shot"
+  # A D-Bus session of its own with an unlocked keyring kept in the run's home, so that no
+  # keyring prompt appears; the keyring daemon and the bus end with the run.
+  export XDG_RUNTIME_DIR=$run_dir/runtime
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  password_file=$run_dir/keyring-password
+  if [ ! -s "$password_file" ]; then
+    (umask 077 && head -c 24 /dev/urandom | base64 > "$password_file")
+  fi
+  export -f run_program step
+  export build_dir run_dir fresh password_file
+  step "Starting a private D-Bus session with an unlocked keyring..."
+  dbus-run-session -- bash -c '
+    set -euo pipefail
+    gnome-keyring-daemon --foreground --unlock --components=secrets \
+      < "$password_file" > /dev/null 2>&1 &
+    keyring_pid=$!
+    for _ in $(seq 100); do
+      dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null \
+        | grep -q "boolean true" && break
+      sleep 0.05
+    done
+    stop_keyring() { kill "$keyring_pid" 2>/dev/null || true; wait "$keyring_pid" 2>/dev/null || true; }
+    status=0
+    (run_program) || status=$?
+    stop_keyring
+    exit "$status"'
 fi
