@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace devserver {
 
@@ -123,6 +124,12 @@ std::optional<ServiceState> decodeState(const QByteArray& bytes, QString* error)
       *error = QStringLiteral("it is in an unknown format");
       return std::nullopt;
     }
+    for (const char* key : {"accounts", "blocked_websites"})
+      if (!document.at(key).is_array())
+        throw std::invalid_argument(std::string(key) + " is not a list");
+    for (const char* key : {"sessions", "devices"})
+      if (!document.at(key).is_object())
+        throw std::invalid_argument(std::string(key) + " is not an object");
     ServiceState state;
     for (const json& account : document.at("accounts"))
       state.accounts.push_back(decodeAccount(account));
@@ -143,7 +150,7 @@ std::optional<ServiceState> decodeState(const QByteArray& bytes, QString* error)
     state.nextPinId = document.at("next_pin_id").get<qint64>();
     state.nextSiteId = document.at("next_site_id").get<qint64>();
     return state;
-  } catch (const json::exception& failure) {
+  } catch (const std::exception& failure) {
     *error = QStringLiteral("a member is missing or of the wrong type (%1)").arg(failure.what());
     return std::nullopt;
   }

@@ -88,12 +88,15 @@ TEST_F(StateFileTest, ADamagedStateFileIsRefusedAndLeftAsItIs) {
   missing.erase("sessions");
   json later = json::parse(good.toStdString());
   later["format"] = 2;
+  json listOfSessions = json::parse(good.toStdString());
+  listOfSessions["sessions"] = json::array({1});
   const QByteArray cases[] = {good.left(good.size() / 2),
                               "",
                               "[]",
                               QByteArray::fromStdString(wrongType.dump()),
                               QByteArray::fromStdString(missing.dump()),
-                              QByteArray::fromStdString(later.dump())};
+                              QByteArray::fromStdString(later.dump()),
+                              QByteArray::fromStdString(listOfSessions.dump())};
   for (const QByteArray& damaged : cases) {
     SCOPED_TRACE(damaged.left(60).toStdString());
     writeFile(stateFile(), damaged);
