@@ -98,7 +98,7 @@ TEST_F(StateFileTest, ADamagedStateFileIsRefusedAndLeftAsItIs) {
                               QByteArray::fromStdString(later.dump()),
                               QByteArray::fromStdString(listOfSessions.dump())};
   for (const QByteArray& damaged : cases) {
-    SCOPED_TRACE(damaged.left(60).toStdString());
+    SCOPED_TRACE(damaged.right(120).toStdString());
     writeFile(stateFile(), damaged);
     DevServer again(config());
     QString error;
