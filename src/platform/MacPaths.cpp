@@ -26,8 +26,7 @@ bool isUntouchedFolder(const QString& path) {
   const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
   if (info.permissions() & others) return false;
-  return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
-                            QDir::NoDotAndDotDot);
+  return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QProcessEnvironment withEmptyStartupFolder(QProcessEnvironment environment) {
@@ -44,7 +43,8 @@ QString emptyStartupFolder() {
   if (folder && folder->isValid() && isUntouchedFolder(folder->path())) return folder->path();
   // What stands at the old path now is not ours to remove when it is a link.
   if (folder && QFileInfo(folder->path()).isSymLink()) folder->setAutoRemove(false);
-  folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/trevlin-zsh-XXXXXX"));
+  folder =
+      std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/trevlin-zsh-XXXXXX"));
   if (folder->isValid() && isUntouchedFolder(folder->path())) return folder->path();
   // A folder that holds no start-up file and that the user cannot fill.
   return QStringLiteral("/var/empty");
@@ -107,7 +107,8 @@ QString homeDirectory() { return simulatedRoot() + QStringLiteral("/Users/user")
 QProcessEnvironment childProcessEnvironment() {
   const QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
 #if defined(TREVLIN_WITH_HOSTSIM)
-  return withEmptyStartupFolder(trevlin::hostsim::RootLayout(simulatedRoot()).processEnvironment(base));
+  return withEmptyStartupFolder(
+      trevlin::hostsim::RootLayout(simulatedRoot()).processEnvironment(base));
 #else
   QProcessEnvironment environment = base;
   environment.insert(QLatin1String(rootVariable), simulatedRoot());

@@ -57,8 +57,9 @@ QString singleQuoted(const QString& text) {
 }
 
 std::optional<Service> knownService(const QString& name) {
-  const auto* found = std::find_if(std::begin(knownServices), std::end(knownServices),
-                                   [&](Service s) { return DNSConfiguration::serviceName(s) == name; });
+  const auto* found =
+      std::find_if(std::begin(knownServices), std::end(knownServices),
+                   [&](Service s) { return DNSConfiguration::serviceName(s) == name; });
   if (found == std::end(knownServices)) return std::nullopt;
   return *found;
 }
@@ -201,8 +202,8 @@ void DNSConfiguration::listServices() {
 
 void DNSConfiguration::queryServices() {
   for (const QString& service : availableServices) {
-    statusStrings_.insert(service, shell(QStringLiteral("networksetup -getdnsservers ") +
-                                         commandToken(service)));
+    statusStrings_.insert(
+        service, shell(QStringLiteral("networksetup -getdnsservers ") + commandToken(service)));
   }
 }
 
@@ -250,8 +251,8 @@ QStringList DNSConfiguration::currentDNSServers() {
 void DNSConfiguration::keepServers(const QString& service) {
   QVariantMap kept = keptServers();
   if (kept.contains(service)) return;
-  const auto servers =
-      serversInOutput(shell(QStringLiteral("networksetup -getdnsservers ") + commandToken(service)));
+  const auto servers = serversInOutput(
+      shell(QStringLiteral("networksetup -getdnsservers ") + commandToken(service)));
   // Nothing is kept from an answer that is not a list of servers; the next turn-on asks again.
   if (!servers) return;
   QStringList others = *servers;

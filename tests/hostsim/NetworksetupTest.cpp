@@ -81,8 +81,8 @@ const std::vector<NetworksetupCase> cases = {
      {{"Wi-Fi", {}}}},
     {"NamesWithBlanksQuotesSlashesAndDisabledServicesWorkAsAnyOther",
      [](SimulatedMac& mac) {
-       ASSERT_TRUE(mac.setServices({{"Bob's \"Dock\" 1/2 $x", {}},
-                                    {"USB 10/100/1000 LAN", {"9.9.9.9"}, false}}));
+       ASSERT_TRUE(mac.setServices(
+           {{"Bob's \"Dock\" 1/2 $x", {}}, {"USB 10/100/1000 LAN", {"9.9.9.9"}, false}}));
      },
      {{"networksetup -listallnetworkservices",
        header + "Bob's \"Dock\" 1/2 $x\n*USB 10/100/1000 LAN\n"},

@@ -80,7 +80,8 @@ TEST(Engine, readsEveryServiceOfTheListingWhateverItsName) {
     QString listing;
     QStringList services;
   } cases[] = {
-      {header + "Ethernet\n*Wi-Fi\nUSB 10/100/1000 LAN\n", {"Ethernet", "Wi-Fi", "USB 10/100/1000 LAN"}},
+      {header + "Ethernet\n*Wi-Fi\nUSB 10/100/1000 LAN\n",
+       {"Ethernet", "Wi-Fi", "USB 10/100/1000 LAN"}},
       {header, {}},
       {"", {}},
       {header + "*\nWi-Fi\r\nWi-Fi\n**Two\n", {"Wi-Fi", "*Two"}},
@@ -91,7 +92,8 @@ TEST(Engine, readsEveryServiceOfTheListingWhateverItsName) {
        {QStringLiteral("Caf\u00e9\u2028Bar \"1\"\vx")}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(DNSConfiguration::servicesInListing(c.listing), c.services) << c.listing.toStdString();
+    EXPECT_EQ(DNSConfiguration::servicesInListing(c.listing), c.services)
+        << c.listing.toStdString();
 }
 
 TEST(Engine, readsTheServersOnlyFromAListOfAddressesOrTheSentenceForNone) {
@@ -117,7 +119,8 @@ TEST(Engine, keptServersThatAreNotAddressesNeverReachACommandLine) {
   ASSERT_TRUE(env.mac.setServices({{"Wi-Fi", {filter}}}));
   platform::UserDefaults::standard().setObject(
       PreferenceKey::dnsServersBeforeFilter,
-      QVariantMap{{"Wi-Fi", QStringList{"8.8.8.8", "1.1.1.1; touch " + env.mac.rootPath() + "/owned"}}});
+      QVariantMap{
+          {"Wi-Fi", QStringList{"8.8.8.8", "1.1.1.1; touch " + env.mac.rootPath() + "/owned"}}});
   DNSConfiguration engine(filter);
   bool off = false;
   engine.turnProtectionOff([&](bool r) { off = r; });
@@ -135,7 +138,8 @@ TEST(Engine, servicesWhoseServersCannotBeReadAreNeverReportedFilteredAndAreClear
   EXPECT_FALSE(on);
   EXPECT_EQ(env.mac.dnsServers("Wi-Fi"), QStringList{filter});
   // Nothing was learnt of the servers before, so nothing is kept.
-  EXPECT_FALSE(platform::UserDefaults::standard().object(PreferenceKey::dnsServersBeforeFilter).isValid());
+  EXPECT_FALSE(
+      platform::UserDefaults::standard().object(PreferenceKey::dnsServersBeforeFilter).isValid());
   bool off = false;
   engine.turnProtectionOff([&](bool r) { off = r; });
   EXPECT_TRUE(off);

@@ -37,11 +37,11 @@ struct MacCase {
   std::string name;
   QList<NetworkService> services;  // the Mac before protection, in listing order
   QStringList refusing;
-  bool on;                // what turning on, the test and every check find
-  Servers afterOn;        // also after the test and the first check
-  Servers kept;           // the servers kept in the preferences after turning on
+  bool on;          // what turning on, the test and every check find
+  Servers afterOn;  // also after the test and the first check
+  Servers kept;     // the servers kept in the preferences after turning on
   std::function<void(SimulatedMac&, const QString& filter)> outsideChange;
-  Servers afterCheck;     // after the check that follows the change
+  Servers afterCheck;  // after the check that follows the change
   bool off;
   Servers afterOff;
 };
@@ -55,7 +55,9 @@ const std::vector<MacCase> macs = {
      true,
      {{"Ethernet", {F}}, {"Wi-Fi", {F}}, {"Thunderbolt Bridge", {F}}},
      {{"Ethernet", {}}, {"Wi-Fi", {}}, {"Thunderbolt Bridge", {}}},
-     [](SimulatedMac& mac, const QString&) { ASSERT_TRUE(mac.setDnsServers("Wi-Fi", {"8.8.8.8"})); },
+     [](SimulatedMac& mac, const QString&) {
+       ASSERT_TRUE(mac.setDnsServers("Wi-Fi", {"8.8.8.8"}));
+     },
      {{"Ethernet", {F}}, {"Wi-Fi", {F}}, {"Thunderbolt Bridge", {F}}},
      true,
      {{"Ethernet", {}}, {"Wi-Fi", {}}, {"Thunderbolt Bridge", {}}}},
@@ -125,22 +127,15 @@ const std::vector<MacCase> macs = {
       {"Wi-Fi", {"8.8.8.8", "8.8.4.4"}},
       {"Thunderbolt Bridge", {}}},
      // What the person sets while protected is not what turning off puts back.
-     [](SimulatedMac& mac, const QString&) { ASSERT_TRUE(mac.setDnsServers("Wi-Fi", {"1.1.1.1"})); },
+     [](SimulatedMac& mac, const QString&) {
+       ASSERT_TRUE(mac.setDnsServers("Wi-Fi", {"1.1.1.1"}));
+     },
      {{"Ethernet", {F}}, {"Wi-Fi", {F}}, {"Thunderbolt Bridge", {F}}},
      true,
      {{"Ethernet", {"2606:4700:4700::1111"}},
       {"Wi-Fi", {"8.8.8.8", "8.8.4.4"}},
       {"Thunderbolt Bridge", {}}}},
-    {"noServicesAtAll",
-     {},
-     {},
-     false,
-     {},
-     {},
-     [](SimulatedMac&, const QString&) {},
-     {},
-     true,
-     {}},
+    {"noServicesAtAll", {}, {}, false, {}, {}, [](SimulatedMac&, const QString&) {}, {}, true, {}},
 };
 
 Servers withFilter(const Servers& servers, const QString& filter) {

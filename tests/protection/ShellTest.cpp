@@ -124,10 +124,10 @@ TEST(Shell, noStartUpFileOfThePersonChangesWhatTheEngineSees) {
   // The commands start from an empty folder only the user can enter...
   const QString folder = shell("print -r -- $ZDOTDIR").trimmed();
   EXPECT_NE(folder, inherited.path());
-  EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                   QDir::NoDotAndDotDot));
-  EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ExeOther |
-                                               QFile::ReadGroup | QFile::ExeGroup),
+  EXPECT_TRUE(
+      QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+  EXPECT_EQ(QFileInfo(folder).permissions() &
+                (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup),
             QFile::Permissions());
   // ...and a file put into it is never read: the next command starts from a new one.
   writeFile(folder + "/.zshenv", lie);
