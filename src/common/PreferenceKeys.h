@@ -10,6 +10,9 @@ inline const QString isLoggedOut = QStringLiteral("isLoggedOut");
 inline const QString isPinSeted = QStringLiteral("isPinSeted");
 inline const QString isPinEnable = QStringLiteral("isPinEnable");
 inline const QString dnsLastStatus = QStringLiteral("dnsLastStatus");
+// The DNS servers each network service held before the filter first went onto it: a dictionary
+// from the service name to its list of server addresses (an empty list: it held none).
+inline const QString dnsServersBeforeFilter = QStringLiteral("dnsServersBeforeFilter");
 inline const QString blockedAppDetails = QStringLiteral("blockedAppDetails");
 inline const QString attemp = QStringLiteral("attemp");
 inline const QString userID = QStringLiteral("user_id");

@@ -7,8 +7,9 @@
 // Mac's own. On other hosts they point into a simulated Mac: the folder named by the environment
 // variable TREVLIN_MAC_ROOT or, when it is not set, a default root in the user's data folder
 // ("<data>/trevlin/mac"), laid out with the stand-in tools on first use and kept from run to
-// run. Child processes then find the stand-ins first on their PATH and start zsh from an empty
-// ZDOTDIR, so that no start-up file of the user interferes. /bin/zsh is always the real zsh.
+// run, and child processes find the stand-ins first on their PATH. On every system zsh starts
+// from an empty folder of the process's own as its ZDOTDIR, so that no start-up file of the user
+// (~/.zshenv or one in an inherited ZDOTDIR) interferes. /bin/zsh is always the real zsh.
 namespace platform::MacPaths {
 
 // The shell that runs command lines: "/bin/zsh".
@@ -25,5 +26,9 @@ QString simulatedRoot();
 
 // The environment of the processes the application starts.
 QProcessEnvironment childProcessEnvironment();
+
+// The ZDOTDIR of the processes the application starts: a folder only this user can enter,
+// made empty for this process and replaced by a new one whenever something has been put in it.
+QString emptyStartupFolder();
 
 }  // namespace platform::MacPaths

@@ -2,17 +2,24 @@
 
 #include "common/Configuration.h"
 #include "common/Diagnostics.h"
+#include "common/PreferenceKeys.h"
+#include "platform/UserDefaults.h"
 #include "protection/Shell.h"
-#include "service/Reachability.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
+#include <QVariantMap>
 #include <algorithm>
 
 namespace {
 
-constexpr DNSConfiguration::networkservices allServices[] = {
-    DNSConfiguration::networkservices::Ethernet, DNSConfiguration::networkservices::WiFi,
-    DNSConfiguration::networkservices::Thunderbolt};
+using Service = DNSConfiguration::networkservices;
+
+constexpr Service knownServices[] = {Service::Ethernet, Service::WiFi, Service::Thunderbolt};
+
+const QString listingHeader =
+    QStringLiteral("An asterisk (*) denotes that a network service is disabled.");
+const QString noServersSentence = QStringLiteral("There aren't any DNS Servers set on ");
 
 // Every kind of line break: LF, CR, CR LF, VT, FF, NEL, LS and PS.
 const QRegularExpression& lineBreaks() {
@@ -28,10 +35,91 @@ bool isIPv4Address(const QString& text) {
   return address.match(text).hasMatch();
 }
 
+// An IPv4 address, or an IPv6 address written with hexadecimal digits, colons and dots only.
+bool isServerAddress(const QString& text) {
+  if (isIPv4Address(text)) return true;
+  static const QRegularExpression ipv6Characters(QStringLiteral("^[0-9A-Fa-f:.]+$"));
+  if (!text.contains(u':') || !ipv6Characters.match(text).hasMatch()) return false;
+  QHostAddress address;
+  return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
+}
+
+// `text` as one shell word: in single quotes, each single quote written as '\''.
+QString singleQuoted(const QString& text) {
+  QString word(1, u'\'');
+  for (const QChar c : text) {
+    if (c == u'\'')
+      word += QStringLiteral("'\\''");
+    else
+      word += c;
+  }
+  return word + u'\'';
+}
+
+std::optional<Service> knownService(const QString& name) {
+  const auto* found =
+      std::find_if(std::begin(knownServices), std::end(knownServices),
+                   [&](Service s) { return DNSConfiguration::serviceName(s) == name; });
+  if (found == std::end(knownServices)) return std::nullopt;
+  return *found;
+}
+
+// The listing's lines, as networksetup ends them.
+QStringList listingLines(const QString& listing) {
+  QStringList lines = listing.split(u'\n');
+  for (QString& line : lines) {
+    if (line.endsWith(u'\r')) line.chop(1);
+  }
+  lines.removeAll(QString());
+  return lines;
+}
+
+// The service name a listing line stands for; empty for a line that names none.
+QString serviceOfLine(const QString& line, bool first) {
+  if (first && line == listingHeader) return {};
+  return line.startsWith(u'*') ? line.mid(1) : line;
+}
+
+// The kept servers, by service; they live in the preferences so that a restart keeps them.
+QVariantMap keptServers() {
+  return platform::UserDefaults::standard().object(PreferenceKey::dnsServersBeforeFilter).toMap();
+}
+
+void storeKeptServers(const QVariantMap& kept) {
+  auto& defaults = platform::UserDefaults::standard();
+  if (kept.isEmpty())
+    defaults.removeObject(PreferenceKey::dnsServersBeforeFilter);
+  else
+    defaults.setObject(PreferenceKey::dnsServersBeforeFilter, kept);
+  defaults.synchronize();
+}
+
+// The kept addresses of one service; anything in the preferences that is not an address is
+// left out, so no other text reaches a command line.
+QStringList keptAddresses(const QVariant& value) {
+  QStringList addresses;
+  for (const QVariant& item : value.toList()) {
+    const QString text = item.toString();
+    if (isServerAddress(text) && !addresses.contains(text)) addresses.append(text);
+  }
+  return addresses;
+}
+
+QString setCommand(const QString& service, const QString& servers) {
+  return QStringLiteral("networksetup -setdnsservers ") + DNSConfiguration::commandToken(service) +
+         u' ' + servers;
+}
+
+QString serverWords(const QStringList& servers) {
+  if (servers.isEmpty()) return QStringLiteral("\"Empty\"");
+  QStringList words;
+  for (const QString& server : servers) words.append(singleQuoted(server));
+  return words.join(u' ');
+}
+
 }  // namespace
 
 DNSConfiguration& DNSConfiguration::shared() {
-  // Lives as long as the process (its monitor's queue is never torn down at exit).
   static DNSConfiguration* engine = new DNSConfiguration(Configuration::shared().filterDNSAddress);
   return *engine;
 }
@@ -41,21 +129,13 @@ DNSConfiguration::DNSConfiguration(const QString& filterAddress)
   if (!validAddress_) {
     diagnostics::line(QStringLiteral("The filter address is not an IPv4 address: ") + dnsIP);
   }
-  availableServicesString = shell(QStringLiteral("networksetup -listallnetworkservices"));
-  const QStringList pieces = availableServicesString.split(lineBreaks(), Qt::SkipEmptyParts);
-  for (const QString& piece : pieces) {
-    diagnostics::line(piece);
-    const auto* found = std::find_if(std::begin(allServices), std::end(allServices),
-                                     [&](networkservices s) { return serviceName(s) == piece; });
-    if (found != std::end(allServices)) {
-      availableServices.append(*found);
-    } else {
+  listServices();
+  const QStringList lines = listingLines(availableServicesString);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    diagnostics::line(lines.at(i));
+    if (serviceOfLine(lines.at(i), i == 0).isEmpty())
       diagnostics::line(QStringLiteral("This network does not have any services"));
-    }
   }
-  Reachability::Options options;
-  options.notificationQueue = Reachability::mainQueue();
-  rechability = Reachability::create(std::move(options));
 }
 
 QString DNSConfiguration::serviceName(networkservices service) {
@@ -75,6 +155,21 @@ QString DNSConfiguration::serviceToken(networkservices service) {
   return service == networkservices::Thunderbolt ? u'"' + name + u'"' : name;
 }
 
+QString DNSConfiguration::commandToken(const QString& name) {
+  if (const auto known = knownService(name)) return serviceToken(*known);
+  return singleQuoted(name);
+}
+
+QStringList DNSConfiguration::servicesInListing(const QString& listing) {
+  const QStringList lines = listingLines(listing);
+  QStringList services;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString service = serviceOfLine(lines.at(i), i == 0);
+    if (!service.isEmpty() && !services.contains(service)) services.append(service);
+  }
+  return services;
+}
+
 bool DNSConfiguration::holdsAddress(const QString& output, const QString& address) {
   if (address.isEmpty()) return false;
   const QStringList lines = output.split(lineBreaks(), Qt::SkipEmptyParts);
@@ -82,47 +177,54 @@ bool DNSConfiguration::holdsAddress(const QString& output, const QString& addres
                      [&](const QString& line) { return line.trimmed() == address; });
 }
 
-QString& DNSConfiguration::statusString(networkservices service) {
-  switch (service) {
-    case networkservices::Ethernet:
-      return ethernetStatusString;
-    case networkservices::WiFi:
-      return wifiStatusString;
-    case networkservices::Thunderbolt:
-      break;
-  }
-  return thunderboltStatusString;
+std::optional<QStringList> DNSConfiguration::serversInOutput(const QString& output) {
+  QStringList lines = output.split(lineBreaks(), Qt::SkipEmptyParts);
+  for (QString& line : lines) line = line.trimmed();
+  lines.removeAll(QString());
+  if (lines.size() == 1 && lines.first().startsWith(noServersSentence)) return QStringList();
+  if (lines.isEmpty() || !std::all_of(lines.begin(), lines.end(), isServerAddress))
+    return std::nullopt;
+  return lines;
 }
 
-const QString& DNSConfiguration::statusString(networkservices service) const {
-  return const_cast<DNSConfiguration*>(this)->statusString(service);
+QString DNSConfiguration::statusString(const QString& service) const {
+  return statusStrings_.value(service);
+}
+
+void DNSConfiguration::listServices() {
+  availableServicesString = shell(QStringLiteral("networksetup -listallnetworkservices"));
+  availableServices = servicesInListing(availableServicesString);
+  // A service that is no longer listed has no read-back.
+  for (auto it = statusStrings_.begin(); it != statusStrings_.end();) {
+    it = availableServices.contains(it.key()) ? std::next(it) : statusStrings_.erase(it);
+  }
+}
+
+void DNSConfiguration::queryServices() {
+  for (const QString& service : availableServices) {
+    statusStrings_.insert(
+        service, shell(QStringLiteral("networksetup -getdnsservers ") + commandToken(service)));
+  }
 }
 
 void DNSConfiguration::refreshDNSStatus() {
-  for (networkservices service : availableServices) {
-    statusString(service) =
-        shell(QStringLiteral("networksetup -getdnsservers ") + serviceToken(service));
-  }
+  listServices();
+  queryServices();
 }
 
 bool DNSConfiguration::allServicesFiltered() const {
   return !availableServices.isEmpty() &&
          std::all_of(availableServices.begin(), availableServices.end(),
-                     [this](networkservices s) { return holdsAddress(statusString(s), dnsIP); });
+                     [this](const QString& s) { return holdsAddress(statusString(s), dnsIP); });
 }
 
 bool DNSConfiguration::anyServiceFiltered() const {
   return std::any_of(availableServices.begin(), availableServices.end(),
-                     [this](networkservices s) { return holdsAddress(statusString(s), dnsIP); });
+                     [this](const QString& s) { return holdsAddress(statusString(s), dnsIP); });
 }
 
 bool DNSConfiguration::isProtectionActive() {
   refreshDNSStatus();
-  const bool reachable =
-      rechability && rechability->currentConnection() != Reachability::Connection::unavailable;
-  if (reachable && availableServices.contains(networkservices::WiFi)) {
-    return holdsAddress(wifiStatusString, dnsIP);
-  }
   return allServicesFiltered();
 }
 
@@ -133,20 +235,40 @@ bool DNSConfiguration::isDNSConfigured() {
 
 QStringList DNSConfiguration::currentDNSServers() {
   refreshDNSStatus();
-  QStringList servers{ethernetStatusString + QStringLiteral(" (Ethernet)"),
-                      wifiStatusString + QStringLiteral(" (Wi-Fi)")};
-  if (availableServices.contains(networkservices::Thunderbolt))
-    servers.append(thunderboltStatusString + QStringLiteral(" (Thunderbolt)"));
+  const QString ethernet = serviceName(networkservices::Ethernet);
+  const QString wifi = serviceName(networkservices::WiFi);
+  const QString thunderbolt = serviceName(networkservices::Thunderbolt);
+  QStringList servers{statusString(ethernet) + QStringLiteral(" (Ethernet)"),
+                      statusString(wifi) + QStringLiteral(" (Wi-Fi)")};
+  if (availableServices.contains(thunderbolt))
+    servers.append(statusString(thunderbolt) + QStringLiteral(" (Thunderbolt)"));
+  for (const QString& service : availableServices) {
+    if (!knownService(service)) servers.append(statusString(service) + " (" + service + u')');
+  }
   return servers;
 }
 
+void DNSConfiguration::keepServers(const QString& service) {
+  QVariantMap kept = keptServers();
+  if (kept.contains(service)) return;
+  const auto servers = serversInOutput(
+      shell(QStringLiteral("networksetup -getdnsservers ") + commandToken(service)));
+  // Nothing is kept from an answer that is not a list of servers; the next turn-on asks again.
+  if (!servers) return;
+  QStringList others = *servers;
+  others.removeAll(dnsIP);
+  kept.insert(service, others);
+  storeKeptServers(kept);
+}
+
 void DNSConfiguration::turnProtectionOn(const std::function<void(bool)>& completion) {
+  listServices();
   if (allServicesFiltered()) {
     diagnostics::line(QStringLiteral("already cinfigured"));
   } else if (validAddress_) {
-    for (networkservices service : availableServices) {
-      diagnostics::line(shell(QStringLiteral("networksetup -setdnsservers ") +
-                              serviceToken(service) + u' ' + dnsIP));
+    for (const QString& service : availableServices) {
+      keepServers(service);
+      diagnostics::line(shell(setCommand(service, dnsIP)));
     }
   }
   refreshDNSStatus();
@@ -154,11 +276,32 @@ void DNSConfiguration::turnProtectionOn(const std::function<void(bool)>& complet
 }
 
 void DNSConfiguration::turnProtectionOff(const std::function<void(bool)>& completion) {
-  for (networkservices service : availableServices) {
-    const QString output = shell(QStringLiteral("networksetup -setdnsservers ") +
-                                 serviceToken(service) + QStringLiteral(" \"Empty\""));
-    if (service == networkservices::Ethernet) diagnostics::line(output);
+  refreshDNSStatus();
+  QVariantMap kept = keptServers();
+  for (const QString& service : availableServices) {
+    QStringList servers;
+    if (kept.contains(service)) {
+      servers = keptAddresses(kept.value(service));
+    } else if (const auto held = serversInOutput(statusString(service))) {
+      // Nothing kept: a service without the filter keeps its servers, one that holds it (put
+      // there before anything was kept) loses only the filter.
+      if (!held->contains(dnsIP)) continue;
+      servers = *held;
+      servers.removeAll(dnsIP);
+    }
+    // A service whose servers cannot be read is cleared.
+    const QString output = shell(setCommand(service, serverWords(servers)));
+    if (service == serviceName(networkservices::Ethernet)) diagnostics::line(output);
   }
   refreshDNSStatus();
+  // What is put back is no longer kept; a service that still holds the filter keeps its servers.
+  bool changed = false;
+  for (const QString& service : availableServices) {
+    if (kept.contains(service) && !holdsAddress(statusString(service), dnsIP)) {
+      kept.remove(service);
+      changed = true;
+    }
+  }
+  if (changed) storeKeptServers(kept);
   completion(!anyServiceFiltered());
 }

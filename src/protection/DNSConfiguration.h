@@ -1,19 +1,21 @@
 #pragma once
 
-#include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <memory>
+#include <optional>
 
-class Reachability;
-
-// The filtering DNS engine: points the DNS servers of the network services "Ethernet", "Wi-Fi"
-// and "Thunderbolt Bridge" that this Mac lists at the filter address with networksetup, clears
-// them, reads them back and answers whether protection is in place. Used from the main thread
-// only; every command runs synchronously.
+// The filtering DNS engine: points the DNS servers of every network service this Mac lists,
+// enabled or disabled, at the filter address with networksetup, puts back the servers each
+// service held before, reads them back and answers whether protection is in place. The listing
+// is read again before every switch and every read-back, so a service that appears or is
+// enabled later is filtered at the next check. Used from the main thread only; every command
+// runs synchronously.
 class DNSConfiguration {
  public:
+  // The services every Mac is expected to have; their command-line tokens and log labels are
+  // fixed. Any other listed service is named by its own name, quoted as one shell word.
   enum class networkservices { Ethernet, WiFi, Thunderbolt };
 
   static DNSConfiguration& shared();
@@ -22,48 +24,61 @@ class DNSConfiguration {
   // address; an address that is not a dotted-decimal IPv4 address is never put in a command.
   explicit DNSConfiguration(const QString& filterAddress);
 
-  // The name networksetup lists the service by, and the token that names it in a command line.
+  // The name networksetup lists a known service by, and the token that names it in a command.
   static QString serviceName(networkservices service);
   static QString serviceToken(networkservices service);
+  // The word that names a listed service in a command line: a known service's token, any other
+  // name as one single-quoted shell word that zsh hands over unchanged.
+  static QString commandToken(const QString& name);
+  // The service names of a networksetup listing, in its order: every line but the explanatory
+  // first one, a disabled service ("*" before it) under its name without the "*".
+  static QStringList servicesInListing(const QString& listing);
 
   // True when `output` of a DNS-server query holds `address` as one whole server address (one
   // line of the output), not as part of another one.
   static bool holdsAddress(const QString& output, const QString& address);
+  // The servers a DNS-server query printed: none for the sentence that says there are none;
+  // nothing when the output is anything but a list of addresses (an error, for instance).
+  static std::optional<QStringList> serversInOutput(const QString& output);
 
-  // Sets the filter address on every listed service unless all of them hold it already, reads
-  // back and calls the completion, before returning, with allServicesFiltered().
+  // Keeps the servers of each service that has none kept yet, sets the filter address on every
+  // listed service unless the last read-back found all of them filtered, reads back and calls
+  // the completion, before returning, with allServicesFiltered().
   void turnProtectionOn(const std::function<void(bool)>& completion);
-  // Clears the servers of every listed service, reads back and calls the completion, before
-  // returning, with whether no listed service holds the filter address any more.
+  // Puts back the kept servers of every listed service ("Empty" where none were kept as held),
+  // takes the filter address off a service that holds it with nothing kept (and clears one
+  // whose servers cannot be read), leaves any other service as it is, reads back and calls
+  // the completion, before returning, with whether no listed service holds the filter.
   void turnProtectionOff(const std::function<void(bool)>& completion);
-  // Reads back; on a reachable network the Wi-Fi servers decide (when Wi-Fi is listed),
-  // otherwise allServicesFiltered().
-  bool isProtectionActive();
   // Reads back, then allServicesFiltered().
+  bool isProtectionActive();
   bool isDNSConfigured();
-  // Reads back; the Ethernet and Wi-Fi outputs and, when listed, the Thunderbolt Bridge output,
-  // each followed by its label. For diagnostic output.
+  // Reads back; the Ethernet and Wi-Fi outputs, the Thunderbolt Bridge output when listed and
+  // the output of every other listed service, each followed by its label. For diagnostic output.
   QStringList currentDNSServers();
-  // Runs the DNS-server query of every listed service and keeps each output.
+  // Reads the listing again, then runs the DNS-server query of every listed service and keeps
+  // each output.
   void refreshDNSStatus();
-  // On the outputs of the last read-back, with no command run: at least one service is listed
-  // and every listed service holds the filter address.
+  // On the listing and outputs of the last read-back, with no command run: at least one service
+  // is listed and every listed service holds the filter address.
   bool allServicesFiltered() const;
 
+  // The output of the last DNS-server query of a listed service; empty for any other.
+  QString statusString(const QString& service) const;
+
   const QString dnsIP;
-  QString ethernetStatusString;
-  QString wifiStatusString;
-  QString thunderboltStatusString;
   QString availableServicesString;
-  // The engine's own reachability monitor, never started: it reads the network's flags at the
-  // first question and keeps them. Absent when none could be made.
-  std::shared_ptr<Reachability> rechability;
-  QList<networkservices> availableServices;
+  // Every service of the last listing, in its order.
+  QStringList availableServices;
 
  private:
-  QString& statusString(networkservices service);
-  const QString& statusString(networkservices service) const;
+  void listServices();
+  void queryServices();
   bool anyServiceFiltered() const;
+  // Stores the servers `service` holds now, less the filter address, unless some are kept for
+  // it already.
+  void keepServers(const QString& service);
 
+  QHash<QString, QString> statusStrings_;
   bool validAddress_ = false;
 };

@@ -79,6 +79,21 @@ const std::vector<NetworksetupCase> cases = {
      {{"networksetup -setdnsservers Wi-Fi \"Empty\"", ""},
       {"networksetup -getdnsservers Wi-Fi", "There aren't any DNS Servers set on Wi-Fi.\n"}},
      {{"Wi-Fi", {}}}},
+    {"NamesWithBlanksQuotesSlashesAndDisabledServicesWorkAsAnyOther",
+     [](SimulatedMac& mac) {
+       ASSERT_TRUE(mac.setServices(
+           {{"Bob's \"Dock\" 1/2 $x", {}}, {"USB 10/100/1000 LAN", {"9.9.9.9"}, false}}));
+     },
+     {{"networksetup -listallnetworkservices",
+       header + "Bob's \"Dock\" 1/2 $x\n*USB 10/100/1000 LAN\n"},
+      {"networksetup -getdnsservers 'Bob'\\''s \"Dock\" 1/2 $x'",
+       "There aren't any DNS Servers set on Bob's \"Dock\" 1/2 $x.\n"},
+      {"networksetup -setdnsservers 'Bob'\\''s \"Dock\" 1/2 $x' 10.0.0.53 '8.8.8.8'", ""},
+      {"networksetup -getdnsservers 'USB 10/100/1000 LAN'", "9.9.9.9\n"},
+      {"networksetup -setdnsservers 'USB 10/100/1000 LAN' \"Empty\"", ""},
+      {"networksetup -getdnsservers 'Bob'\\''s \"Dock\" 1/2'",
+       "Bob's \"Dock\" 1/2 is not a recognized network service.\n" + notValid, false}},
+     {{"Bob's \"Dock\" 1/2 $x", {"10.0.0.53", "8.8.8.8"}}, {"USB 10/100/1000 LAN", {}}}},
     {"RejectsAnUnknownService",
      nullptr,
      {{"networksetup -getdnsservers Wi-Fx",

@@ -1,194 +1,34 @@
-// The filtering DNS engine over the stand-in networksetup, through the real zsh: one table of
-// Macs, each switched on and off by a fresh engine; what it answers, what it ran and what the
-// Mac's services hold afterwards.
+// The filtering DNS engine over the stand-in networksetup, through the real zsh: how it reads
+// the listing and the servers, what it runs, and what the Mac's services hold afterwards. The
+// table of Macs taken through a whole protection cycle is in FilterOnEveryServiceTest.cpp.
 
 #include "ProtectionFixture.h"
-#include "platform/ReachabilityFlagSource.h"
+#include "common/PreferenceKeys.h"
+#include "platform/UserDefaults.h"
 #include "protection/DNSConfiguration.h"
+#include "support/AppHarness.h"
 
 #include <QFile>
 
-#include <map>
-#include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
 namespace {
 
 using protection_testing::ExportedMac;
 using protection_testing::networksetupCalls;
 using protection_testing::printedLines;
-using trevlin::hostsim::SimulatedMac;
-using Service = DNSConfiguration::networkservices;
 
 const QString filter = QStringLiteral("10.0.0.5");
-const QString superstring = QStringLiteral("10.0.0.53");
 
-struct MacCase {
-  std::string name;
-  std::function<void(SimulatedMac&)> setUp;
-  QList<Service> listed;
-  int otherListingLines;  // lines of the listing that name no filtered service
-  bool onResult;
-  std::map<QString, QStringList> serversAfterOn;
-  bool offResult;
-  std::map<QString, QStringList> serversAfterOff;
+// A simulated Mac for this process and preferences of the test's own.
+struct EngineEnv {
+  ExportedMac exported;
+  AppHarness app;
+  trevlin::hostsim::SimulatedMac& mac = exported.mac;
 };
-
-void PrintTo(const MacCase& c, std::ostream* os) { *os << c.name; }
-
-const QStringList none;
-const QStringList filtered{filter};
-
-const std::vector<MacCase> macs = {
-    {"allThreeServices",
-     nullptr,
-     {Service::Ethernet, Service::WiFi, Service::Thunderbolt},
-     1,
-     true,
-     {{"Ethernet", filtered}, {"Wi-Fi", filtered}, {"Thunderbolt Bridge", filtered}},
-     true,
-     {{"Ethernet", none}, {"Wi-Fi", none}, {"Thunderbolt Bridge", none}}},
-    {"noEthernet",
-     [](SimulatedMac& mac) {
-       ASSERT_TRUE(mac.setServices({{"Wi-Fi", {}}, {"Thunderbolt Bridge", {}}}));
-     },
-     {Service::WiFi, Service::Thunderbolt},
-     1,
-     true,
-     {{"Wi-Fi", filtered}, {"Thunderbolt Bridge", filtered}},
-     true,
-     {{"Wi-Fi", none}, {"Thunderbolt Bridge", none}}},
-    {"noEthernetWithWiFiStuckOnTheFilter",
-     [](SimulatedMac& mac) {
-       ASSERT_TRUE(mac.setServices({{"Wi-Fi", {filter}}, {"Thunderbolt Bridge", {}}}));
-       ASSERT_TRUE(mac.setRefusing("Wi-Fi"));
-     },
-     {Service::WiFi, Service::Thunderbolt},
-     1,
-     true,
-     {{"Wi-Fi", filtered}, {"Thunderbolt Bridge", filtered}},
-     false,
-     {{"Wi-Fi", filtered}, {"Thunderbolt Bridge", none}}},
-    {"noThunderboltBridge",
-     [](SimulatedMac& mac) {
-       ASSERT_TRUE(mac.setServices({{"Wi-Fi", {}}, {"Ethernet", {}}}));
-     },
-     {Service::WiFi, Service::Ethernet},
-     1,
-     true,
-     {{"Ethernet", filtered}, {"Wi-Fi", filtered}},
-     true,
-     {{"Ethernet", none}, {"Wi-Fi", none}}},
-    {"disabledEthernetAndAnotherService",
-     [](SimulatedMac& mac) {
-       ASSERT_TRUE(mac.setServices({{"Ethernet", {"9.9.9.9"}, false},
-                                    {"Wi-Fi", {}},
-                                    {"Bluetooth PAN", {}},
-                                    {"Thunderbolt Bridge", {}}}));
-     },
-     {Service::WiFi, Service::Thunderbolt},
-     3,
-     true,
-     {{"Ethernet", {"9.9.9.9"}}, {"Wi-Fi", filtered}, {"Thunderbolt Bridge", filtered}},
-     true,
-     {{"Ethernet", {"9.9.9.9"}}, {"Wi-Fi", none}, {"Thunderbolt Bridge", none}}},
-    {"noServicesAtAll",
-     [](SimulatedMac& mac) { ASSERT_TRUE(mac.setServices({})); },
-     {},
-     1,
-     false,
-     {},
-     true,
-     {}},
-    {"superstringAddressEverywhere",
-     [](SimulatedMac& mac) {
-       for (const char* name : {"Ethernet", "Wi-Fi", "Thunderbolt Bridge"})
-         ASSERT_TRUE(mac.setDnsServers(name, {superstring}));
-     },
-     {Service::Ethernet, Service::WiFi, Service::Thunderbolt},
-     1,
-     true,
-     {{"Ethernet", filtered}, {"Wi-Fi", filtered}, {"Thunderbolt Bridge", filtered}},
-     true,
-     {{"Ethernet", none}, {"Wi-Fi", none}, {"Thunderbolt Bridge", none}}},
-    {"wiFiRefuses",
-     [](SimulatedMac& mac) {
-       ASSERT_TRUE(mac.setDnsServers("Wi-Fi", {"8.8.8.8"}));
-       ASSERT_TRUE(mac.setRefusing("Wi-Fi"));
-     },
-     {Service::Ethernet, Service::WiFi, Service::Thunderbolt},
-     1,
-     false,
-     {{"Ethernet", filtered}, {"Wi-Fi", {"8.8.8.8"}}, {"Thunderbolt Bridge", filtered}},
-     true,
-     {{"Ethernet", none}, {"Wi-Fi", {"8.8.8.8"}}, {"Thunderbolt Bridge", none}}},
-    {"queriesPrintNothing",
-     [](SimulatedMac& mac) { ASSERT_TRUE(mac.setQuiet("networksetup", "-getdnsservers")); },
-     {Service::Ethernet, Service::WiFi, Service::Thunderbolt},
-     1,
-     false,
-     {{"Ethernet", filtered}, {"Wi-Fi", filtered}, {"Thunderbolt Bridge", filtered}},
-     true,
-     {{"Ethernet", none}, {"Wi-Fi", none}, {"Thunderbolt Bridge", none}}},
-};
-
-QString token(Service service) { return DNSConfiguration::serviceName(service); }
-
-QStringList queries(const QList<Service>& listed) {
-  QStringList calls;
-  for (Service s : listed) calls << "-getdnsservers|" + token(s);
-  return calls;
-}
-
-class EngineOnMac : public ::testing::TestWithParam<MacCase> {};
-
-TEST_P(EngineOnMac, switchesTheListedServicesAndReportsWhatItReadsBack) {
-  const MacCase& c = GetParam();
-  ExportedMac env;
-  if (c.setUp) c.setUp(env.mac);
-  ASSERT_TRUE(env.mac.clearCalls());
-
-  std::unique_ptr<DNSConfiguration> engine;
-  const QStringList created =
-      printedLines([&] { engine = std::make_unique<DNSConfiguration>(filter); });
-  EXPECT_EQ(engine->availableServices, c.listed);
-  EXPECT_EQ(created.count("This network does not have any services"), c.otherListingLines);
-
-  // Protection is not in place before: a superstring of the address does not count.
-  EXPECT_FALSE(engine->isDNSConfigured());
-
-  std::optional<bool> on;
-  engine->turnProtectionOn([&](bool result) { on = result; });
-  ASSERT_TRUE(on.has_value());
-  EXPECT_EQ(*on, c.onResult);
-  EXPECT_EQ(engine->isDNSConfigured(), c.onResult);
-  for (const auto& [service, servers] : c.serversAfterOn)
-    EXPECT_EQ(env.mac.dnsServers(service), servers) << "after on: " << service.toStdString();
-
-  std::optional<bool> off;
-  engine->turnProtectionOff([&](bool result) { off = result; });
-  ASSERT_TRUE(off.has_value());
-  EXPECT_EQ(*off, c.offResult);
-  for (const auto& [service, servers] : c.serversAfterOff)
-    EXPECT_EQ(env.mac.dnsServers(service), servers) << "after off: " << service.toStdString();
-
-  // Exactly these commands, and none for a service the Mac does not list as enabled.
-  QStringList expected{"-listallnetworkservices"};
-  expected << queries(c.listed);
-  for (Service s : c.listed) expected << "-setdnsservers|" + token(s) + "|" + filter;
-  expected << queries(c.listed) << queries(c.listed);
-  for (Service s : c.listed) expected << "-setdnsservers|" + token(s) + "|Empty";
-  expected << queries(c.listed);
-  EXPECT_EQ(networksetupCalls(env.mac), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Macs, EngineOnMac, ::testing::ValuesIn(macs),
-                         [](const auto& p) { return p.param.name; });
 
 TEST(Engine, skipsTheSetCommandsOnlyWhenTheLastReadBackFoundEveryListedServiceFiltered) {
-  ExportedMac env;
+  EngineEnv env;
   ASSERT_TRUE(env.mac.setServices({{"Ethernet", {filter}}, {"Wi-Fi", {filter}}}));
   DNSConfiguration engine(filter);
   ASSERT_TRUE(env.mac.clearCalls());
@@ -207,88 +47,126 @@ TEST(Engine, skipsTheSetCommandsOnlyWhenTheLastReadBackFoundEveryListedServiceFi
                 engine.turnProtectionOn([&](bool r) { on = r; });
               }).contains("already cinfigured"));
   EXPECT_TRUE(on);
-  EXPECT_EQ(networksetupCalls(env.mac), queries({Service::Ethernet, Service::WiFi}));
+  EXPECT_EQ(networksetupCalls(env.mac),
+            QStringList({"-listallnetworkservices", "-listallnetworkservices",
+                         "-getdnsservers|Ethernet", "-getdnsservers|Wi-Fi"}));
 }
 
-TEST(Engine, namesTheThunderboltBridgeInQuotesAndClearsWithTheQuotedWordEmpty) {
-  ExportedMac env;
-  // Records what zsh handed over: one argument for the quoted name.
+TEST(Engine, namesEachServiceAsOneWordAndTheKnownOnesByTheirFixedTokens) {
+  EXPECT_EQ(DNSConfiguration::commandToken("Ethernet"), "Ethernet");
+  EXPECT_EQ(DNSConfiguration::commandToken("Wi-Fi"), "Wi-Fi");
+  EXPECT_EQ(DNSConfiguration::commandToken("Thunderbolt Bridge"), "\"Thunderbolt Bridge\"");
+  EXPECT_EQ(DNSConfiguration::commandToken("Bob's LAN"), "'Bob'\\''s LAN'");
+
+  EngineEnv env;
+  const QString odd = "it's \"$HOME\" `id` \\ %1 !x";
+  ASSERT_TRUE(env.mac.setServices({{"Thunderbolt Bridge", {"9.9.9.9"}}, {odd, {}}}));
   DNSConfiguration engine(filter);
-  ASSERT_TRUE(env.mac.clearCalls());
+  engine.turnProtectionOn([](bool) {});
   engine.turnProtectionOff([](bool) {});
+  // What zsh handed over: one argument for each name, "Empty" unquoted, kept servers one each.
   const QList<QStringList> calls = env.mac.calls();
-  ASSERT_GE(calls.size(), 3);
-  EXPECT_EQ(calls.at(2),
-            QStringList({"networksetup", "-setdnsservers", "Thunderbolt Bridge", "Empty"}));
+  for (const QStringList& call :
+       {QStringList{"networksetup", "-setdnsservers", odd, filter},
+        QStringList{"networksetup", "-setdnsservers", "Thunderbolt Bridge", "9.9.9.9"},
+        QStringList{"networksetup", "-setdnsservers", odd, "Empty"}}) {
+    EXPECT_TRUE(calls.contains(call)) << call.join(u'|').toStdString();
+  }
 }
 
-// Network flags that a test sets, counting how often they are read.
-class FakeFlags : public platform::ReachabilityFlagSource {
- public:
-  FakeFlags(quint32 flags, int* reads) : flags_(flags), reads_(reads) {}
-  bool setCallback(Callback) override { return true; }
-  bool setDispatchQueue(platform::ReachabilitySerialQueue*) override { return true; }
-  bool getFlags(quint32& flags) override {
-    ++*reads_;
-    flags = flags_;
-    return true;
-  }
-  int lastError() const override { return 0; }
+TEST(Engine, readsEveryServiceOfTheListingWhateverItsName) {
+  const QString header = "An asterisk (*) denotes that a network service is disabled.\n";
+  const struct {
+    QString listing;
+    QStringList services;
+  } cases[] = {
+      {header + "Ethernet\n*Wi-Fi\nUSB 10/100/1000 LAN\n",
+       {"Ethernet", "Wi-Fi", "USB 10/100/1000 LAN"}},
+      {header, {}},
+      {"", {}},
+      {header + "*\nWi-Fi\r\nWi-Fi\n**Two\n", {"Wi-Fi", "*Two"}},
+      // Only the first line can be the explanation; other text is a service's name.
+      {"Wi-Fi\n" + header, {"Wi-Fi", header.trimmed()}},
+      {"zsh: command not found: networksetup\n", {"zsh: command not found: networksetup"}},
+      {header + QStringLiteral("Caf\u00e9\u2028Bar \"1\"\vx\n"),
+       {QStringLiteral("Caf\u00e9\u2028Bar \"1\"\vx")}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DNSConfiguration::servicesInListing(c.listing), c.services)
+        << c.listing.toStdString();
+}
 
- private:
-  quint32 flags_;
-  int* reads_;
-};
+TEST(Engine, readsTheServersOnlyFromAListOfAddressesOrTheSentenceForNone) {
+  const struct {
+    QString output;
+    std::optional<QStringList> servers;
+  } cases[] = {
+      {"8.8.8.8\n8.8.4.4\n", QStringList{"8.8.8.8", "8.8.4.4"}},
+      {"2606:4700:4700::1111\n1.1.1.1\n", QStringList{"2606:4700:4700::1111", "1.1.1.1"}},
+      {"There aren't any DNS Servers set on Wi-Fi.\n", QStringList{}},
+      {"Wi-Fx is not a recognized network service.\n** Error: The parameters were not valid.\n",
+       std::nullopt},
+      {"** Error: Command requires admin privileges.\n", std::nullopt},
+      {"8.8.8.8\n8.8.8.8; touch owned\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DNSConfiguration::serversInOutput(c.output), c.servers) << c.output.toStdString();
+}
 
-// The engines made while it lives read these flags.
-class FlagsForEngines {
- public:
-  explicit FlagsForEngines(quint32 flags) {
-    platform::ReachabilityFlagSource::setFactoryForTesting(
-        [this, flags](int*) { return std::make_unique<FakeFlags>(flags, &reads); });
-  }
-  ~FlagsForEngines() { platform::ReachabilityFlagSource::setFactoryForTesting({}); }
-  int reads = 0;
-};
+TEST(Engine, keptServersThatAreNotAddressesNeverReachACommandLine) {
+  EngineEnv env;
+  ASSERT_TRUE(env.mac.setServices({{"Wi-Fi", {filter}}}));
+  platform::UserDefaults::standard().setObject(
+      PreferenceKey::dnsServersBeforeFilter,
+      QVariantMap{
+          {"Wi-Fi", QStringList{"8.8.8.8", "1.1.1.1; touch " + env.mac.rootPath() + "/owned"}}});
+  DNSConfiguration engine(filter);
+  bool off = false;
+  engine.turnProtectionOff([&](bool r) { off = r; });
+  EXPECT_TRUE(off);
+  EXPECT_EQ(env.mac.dnsServers("Wi-Fi"), QStringList{"8.8.8.8"});
+  EXPECT_FALSE(QFile::exists(env.mac.rootPath() + "/owned"));
+}
 
-TEST(Engine, onAReachableNetworkTheWiFiServersDecideWhenWiFiIsListed) {
-  ExportedMac env;
+TEST(Engine, servicesWhoseServersCannotBeReadAreNeverReportedFilteredAndAreClearedWhenTurnedOff) {
+  EngineEnv env;
+  ASSERT_TRUE(env.mac.setQuiet("networksetup", "-getdnsservers"));
+  DNSConfiguration engine(filter);
+  bool on = true;
+  engine.turnProtectionOn([&](bool r) { on = r; });
+  EXPECT_FALSE(on);
+  EXPECT_EQ(env.mac.dnsServers("Wi-Fi"), QStringList{filter});
+  // Nothing was learnt of the servers before, so nothing is kept.
+  EXPECT_FALSE(
+      platform::UserDefaults::standard().object(PreferenceKey::dnsServersBeforeFilter).isValid());
+  bool off = false;
+  engine.turnProtectionOff([&](bool r) { off = r; });
+  EXPECT_TRUE(off);
+  for (const char* service : {"Ethernet", "Wi-Fi", "Thunderbolt Bridge"})
+    EXPECT_TRUE(env.mac.dnsServers(service).isEmpty()) << service;
+}
+
+TEST(Engine, onAReachableNetworkEveryListedServiceStillDecides) {
+  EngineEnv env;  // the harness's network can be reached
   ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", {"8.8.8.8", filter}));
-  FlagsForEngines reachable(platform::ReachabilityFlag::reachable);
   DNSConfiguration engine(filter);
-  EXPECT_TRUE(engine.isProtectionActive());  // only Wi-Fi holds the filter
-  EXPECT_FALSE(engine.isDNSConfigured());
-  ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", {superstring}));
-  EXPECT_FALSE(engine.isProtectionActive());
-  EXPECT_EQ(reachable.reads, 1);  // the monitor is never started: its first reading holds
-
-  // Without Wi-Fi the rule would judge a service the Mac does not have: all services decide.
-  ASSERT_TRUE(env.mac.setServices({{"Ethernet", {filter}}}));
-  DNSConfiguration wired(filter);
-  EXPECT_TRUE(wired.isProtectionActive());
-}
-
-TEST(Engine, onAnUnreachableNetworkEveryListedServiceDecides) {
-  ExportedMac env;
-  ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", {filter}));
-  FlagsForEngines unreachable(0);
-  DNSConfiguration engine(filter);
-  ASSERT_NE(engine.rechability, nullptr);
   EXPECT_FALSE(engine.isProtectionActive());
   for (const char* name : {"Ethernet", "Thunderbolt Bridge"})
     ASSERT_TRUE(env.mac.setDnsServers(name, {filter}));
   EXPECT_TRUE(engine.isProtectionActive());
 }
 
-TEST(Engine, currentServersAlwaysNameEthernetAndWiFiAndTheBridgeOnlyWhenListed) {
-  ExportedMac env;
-  ASSERT_TRUE(env.mac.setServices({{"Wi-Fi", {filter}}}));
+TEST(Engine, currentServersNameEthernetAndWiFiAlwaysThenTheBridgeAndEveryOtherListedService) {
+  EngineEnv env;
+  ASSERT_TRUE(env.mac.setServices({{"USB 10/100/1000 LAN", {"9.9.9.9"}}, {"Wi-Fi", {filter}}}));
   DNSConfiguration engine(filter);
-  EXPECT_EQ(engine.currentDNSServers(), QStringList({" (Ethernet)", filter + "\n (Wi-Fi)"}));
+  EXPECT_EQ(engine.currentDNSServers(),
+            QStringList({" (Ethernet)", filter + "\n (Wi-Fi)", "9.9.9.9\n (USB 10/100/1000 LAN)"}));
 }
 
 TEST(Engine, anAddressThatIsNotIPv4NeverReachesACommandLine) {
-  ExportedMac env;
+  EngineEnv env;
   DNSConfiguration engine("1.2.3.4; touch " + env.mac.rootPath() + "/owned");
   bool on = true;
   engine.turnProtectionOn([&](bool r) { on = r; });

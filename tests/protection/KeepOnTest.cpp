@@ -98,7 +98,8 @@ TEST_F(KeepOn, logsNoChangeWithTheServerListWhenTheFilterIsInPlace) {
   EXPECT_EQ(printed,
             QStringList({separator, "NO CHANGE, Current DNS IP - [\"" + f + "\\n (Ethernet)\", \"" +
                                         f + "\\n (Wi-Fi)\", \"" + f + "\\n (Thunderbolt)\"]"}));
-  EXPECT_EQ(networksetupCalls(env.mac).size(), 6);
+  // The test and the logged list each read the listing and the three services.
+  EXPECT_EQ(networksetupCalls(env.mac).size(), 8);
   EXPECT_TRUE(networksetupCalls(env.mac).filter("-setdnsservers").isEmpty());
 }
 
@@ -158,8 +159,9 @@ TEST_F(KeepOn, aCheckDueWhileAModalAlertIsOpenWaitsUntilItClosesAndThenRunsOnce)
   EXPECT_FALSE(ranWhileOpen);
   ASSERT_TRUE(waitUntil([&] { return !env.mac.calls().isEmpty(); }));
   QTest::qWait(50);
-  // One check that re-applied: 3 queries, 3 for the log, 3 sets, 3 read back, 3 for the log.
-  EXPECT_EQ(networksetupCalls(env.mac).size(), 15);
+  // One check that re-applied: the listing and 3 queries for the test, the same for the log, the
+  // listing and 3 sets, the listing and 3 read back, the listing and 3 queries for the log.
+  EXPECT_EQ(networksetupCalls(env.mac).size(), 20);
   EXPECT_EQ(env.mac.dnsServers("Wi-Fi"), QStringList{filter()});
 }
 
@@ -169,7 +171,7 @@ TEST_F(KeepOn, aWindowModalSheetDoesNotHoldTheCheckBack) {
   sheet.setWindowModality(Qt::WindowModal);
   sheet.show();
   app.delegate()->keepDNSON();
-  EXPECT_EQ(networksetupCalls(env.mac).size(), 6);
+  EXPECT_EQ(networksetupCalls(env.mac).size(), 8);
 }
 
 }  // namespace

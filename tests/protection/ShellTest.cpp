@@ -4,7 +4,9 @@
 #include "ProtectionFixture.h"
 #include "platform/MacPaths.h"
 #include "platform/Process.h"
+#include "protection/DNSConfiguration.h"
 #include "protection/Shell.h"
+#include "support/AppHarness.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,8 +89,51 @@ TEST(MacPaths, withoutAGivenRootTheProgramLaysOutADefaultSimulatedMacInItsDataFo
   EXPECT_EQ(shell("networksetup -listallnetworkservices"),
             "An asterisk (*) denotes that a network service is disabled.\n"
             "Ethernet\nWi-Fi\nThunderbolt Bridge\n");
-  EXPECT_EQ(shell("print -r -- $ZDOTDIR"), root + "/hostsim/zdotdir\n");
-  EXPECT_TRUE(QDir(root + "/hostsim/zdotdir").isEmpty());
+  EXPECT_EQ(shell("networksetup -getdnsservers Wi-Fi"),
+            "There aren't any DNS Servers set on Wi-Fi.\n");
+}
+
+void writeFile(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write(text);
+}
+
+TEST(Shell, noStartUpFileOfThePersonChangesWhatTheEngineSees) {
+  ExportedMac env;
+  AppHarness app;
+  const QString filter = QStringLiteral("10.0.0.5");
+  // Both places zsh looks for the person's start-up files define a networksetup that lies.
+  const QByteArray lie = "networksetup() { print " + filter.toLatin1() + " }\n";
+  QTemporaryDir home;
+  QTemporaryDir inherited;
+  writeFile(home.filePath(".zshenv"), lie);
+  writeFile(inherited.filePath(".zshenv"), lie);
+  qputenv("HOME", home.path().toLocal8Bit());
+  qputenv("ZDOTDIR", inherited.path().toLocal8Bit());
+
+  DNSConfiguration engine(filter);
+  EXPECT_FALSE(engine.isDNSConfigured());
+  bool on = false;
+  engine.turnProtectionOn([&](bool r) { on = r; });
+  EXPECT_TRUE(on);
+  EXPECT_EQ(env.mac.dnsServers("Wi-Fi"), QStringList{filter});
+  ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", {}));
+  EXPECT_FALSE(engine.isDNSConfigured());
+
+  // The commands start from an empty folder only the user can enter...
+  const QString folder = shell("print -r -- $ZDOTDIR").trimmed();
+  EXPECT_NE(folder, inherited.path());
+  EXPECT_TRUE(
+      QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+  EXPECT_EQ(QFileInfo(folder).permissions() &
+                (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup),
+            QFile::Permissions());
+  // ...and a file put into it is never read: the next command starts from a new one.
+  writeFile(folder + "/.zshenv", lie);
+  EXPECT_EQ(shell("networksetup -getdnsservers Wi-Fi"),
+            "There aren't any DNS Servers set on Wi-Fi.\n");
+  EXPECT_NE(shell("print -r -- $ZDOTDIR").trimmed(), folder);
 }
 
 }  // namespace
