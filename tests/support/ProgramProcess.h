@@ -3,6 +3,7 @@
 #include "hostsim/SimulatedMac.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -10,19 +11,24 @@
 
 #include <sys/stat.h>
 
+// This process's environment with the offscreen platform, `home` as the home and its config
+// and data folders, and `runtime` (made private to this user) as the runtime folder.
+inline QProcessEnvironment homeEnvironment(const QString& home, const QString& runtime) {
+  QDir().mkpath(runtime);
+  ::chmod(QFile::encodeName(runtime).constData(), 0700);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("HOME", home);
+  environment.insert("XDG_CONFIG_HOME", home + "/.config");
+  environment.insert("XDG_DATA_HOME", home + "/.local/share");
+  environment.insert("XDG_RUNTIME_DIR", runtime);
+  return environment;
+}
+
 // A home of its own for the real program: temporary home and runtime folders and a simulated
 // Mac, with the offscreen platform.
 struct ProgramHome {
-  ProgramHome() {
-    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
-    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-    base.insert("QT_QPA_PLATFORM", "offscreen");
-    base.insert("HOME", home.path());
-    base.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    base.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    base.insert("XDG_RUNTIME_DIR", runtime.path());
-    environment = mac.processEnvironment(base);
-  }
+  ProgramHome() : environment(mac.processEnvironment(homeEnvironment(home.path(), runtime.path()))) {}
 
   trevlin::hostsim::SimulatedMac mac;
   QTemporaryDir home;
