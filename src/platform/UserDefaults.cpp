@@ -122,8 +122,9 @@ UserDefaults::UserDefaults(const QString& path) : path_(path) {
     return;
   }
   // A damaged file is set aside, not overwritten, and the domain starts empty.
-  QFile::remove(path + QStringLiteral(".damaged"));
-  QFile::rename(path, path + QStringLiteral(".damaged"));
+  const QString aside = path + QStringLiteral(".damaged");
+  QFile::remove(aside);
+  if (QFile::rename(path, aside)) QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QString UserDefaults::path() const { return path_; }
