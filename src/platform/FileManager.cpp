@@ -5,19 +5,20 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform::FileManager {
 
 namespace {
 
 QString systemError(const char* step) {
-  return QString::fromLatin1(step) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+  return QString::fromLatin1(step) + QStringLiteral(": ") +
+         QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // Writes every byte, going on after short writes and interruptions.
@@ -65,18 +66,21 @@ QString writePrivateFile(const QString& path, const QByteArray& bytes) {
   if (fd < 0) return systemError("create");
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   QString problem;
-  if (!writeAll(fd, bytes)) problem = systemError("write");
-  else if (::fsync(fd) != 0) problem = systemError("flush");
+  if (!writeAll(fd, bytes))
+    problem = systemError("write");
+  else if (::fsync(fd) != 0)
+    problem = systemError("flush");
   if (::close(fd) != 0 && problem.isEmpty()) problem = systemError("close");
-  if (problem.isEmpty() &&
-      ::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+  if (problem.isEmpty() && ::rename(temporary.constData(),
+                                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
     problem = systemError("rename");
   if (!problem.isEmpty()) {
     ::unlink(temporary.constData());
     return problem;
   }
   // The folder's entry for the renamed file reaches the disk too.
-  const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+  const int folder =
+      ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);

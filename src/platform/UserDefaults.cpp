@@ -3,7 +3,6 @@
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -124,7 +123,8 @@ UserDefaults::UserDefaults(const QString& path) : path_(path) {
   // A damaged file is set aside, not overwritten, and the domain starts empty.
   const QString aside = path + QStringLiteral(".damaged");
   QFile::remove(aside);
-  if (QFile::rename(path, aside)) QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner);
+  if (QFile::rename(path, aside))
+    QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QString UserDefaults::path() const { return path_; }
@@ -142,8 +142,7 @@ void UserDefaults::setObject(const QString& key, const QVariant& value) {
   const QMutexLocker locker(&mutex_);
   // An unchanged value is not written again (every change reaches the disk).
   const auto current = values_.constFind(key);
-  if (current != values_.cend() && current->typeId() == value.typeId() && *current == value)
-    return;
+  if (current != values_.cend() && current->typeId() == value.typeId() && *current == value) return;
   values_.insert(key, value);
   save();
 }

@@ -7,14 +7,14 @@
 #include "support/AppHarness.h"
 #include "support/ProgramProcess.h"
 
+#include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <csignal>
 

@@ -1,17 +1,21 @@
 #include "common/Configuration.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
-const char* const addressVariables[] = {
-    "TREVLIN_API_BASE_URL",          "TREVLIN_GOOGLE_AUTHORIZATION_URL",
-    "TREVLIN_GOOGLE_TOKEN_URL",      "TREVLIN_GOOGLE_USER_INFO_URL",
-    "TREVLIN_FACEBOOK_DIALOG_BASE_URL", "TREVLIN_FACEBOOK_GRAPH_BASE_URL",
-    "TREVLIN_LIVE_CHAT_URL",         "TREVLIN_WEB_SITE_URL",
-    "TREVLIN_FILTER_DNS_ADDRESS",    "TREVLIN_PORT"};
+const char* const addressVariables[] = {"TREVLIN_API_BASE_URL",
+                                        "TREVLIN_GOOGLE_AUTHORIZATION_URL",
+                                        "TREVLIN_GOOGLE_TOKEN_URL",
+                                        "TREVLIN_GOOGLE_USER_INFO_URL",
+                                        "TREVLIN_FACEBOOK_DIALOG_BASE_URL",
+                                        "TREVLIN_FACEBOOK_GRAPH_BASE_URL",
+                                        "TREVLIN_LIVE_CHAT_URL",
+                                        "TREVLIN_WEB_SITE_URL",
+                                        "TREVLIN_FILTER_DNS_ADDRESS",
+                                        "TREVLIN_PORT"};
 
 // Settings read afresh from this build's values, a settings file and the given variables.
 class ConfigurationLoad : public ::testing::Test {
@@ -92,7 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"http://127.0.0.1:8484/api/v3/", false, false},
                       AddressCase{"http://127.0.0.1:8484/api/v3/", true, true},
                       AddressCase{"ftp://api.example.com/", true, false},
-                      AddressCase{"https:///api/v3/", false, false},
-                      AddressCase{"", true, false}));
+                      AddressCase{"https:///api/v3/", false, false}, AddressCase{"", true, false}));
 
 }  // namespace

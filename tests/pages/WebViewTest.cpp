@@ -50,8 +50,9 @@ class WebViewFixture : public ::testing::Test {
   // Waits for the next load to finish and its probes to answer.
   bool probed(int probes = 2) {
     return waitForLoads(&view, ++loads) &&
-           waitForPage(&view, QStringLiteral("window.seen && Object.keys(window.seen).length == %1")
-                                  .arg(probes));
+           waitForPage(
+               &view,
+               QStringLiteral("window.seen && Object.keys(window.seen).length == %1").arg(probes));
   }
   int loads = 0;
 

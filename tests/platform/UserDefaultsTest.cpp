@@ -2,19 +2,19 @@
 
 #include "platform/FileManager.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 
 namespace {
 
@@ -144,7 +144,8 @@ TEST_P(UserDefaultsFailingSave, keepsThePreviousFileAndSaysSo) {
   ASSERT_TRUE(defaults.synchronize());
 
   testing::internal::CaptureStdout();
-  defaults.setObject("blockedAppDetails", QStringList(1500, QStringLiteral("A long application name")));
+  defaults.setObject("blockedAppDetails",
+                     QStringList(1500, QStringLiteral("A long application name")));
   const bool saved = defaults.synchronize();
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(saved);

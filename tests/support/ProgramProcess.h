@@ -3,8 +3,8 @@
 #include "hostsim/SimulatedMac.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,7 +28,8 @@ inline QProcessEnvironment homeEnvironment(const QString& home, const QString& r
 // A home of its own for the real program: temporary home and runtime folders and a simulated
 // Mac, with the offscreen platform.
 struct ProgramHome {
-  ProgramHome() : environment(mac.processEnvironment(homeEnvironment(home.path(), runtime.path()))) {}
+  ProgramHome()
+      : environment(mac.processEnvironment(homeEnvironment(home.path(), runtime.path()))) {}
 
   trevlin::hostsim::SimulatedMac mac;
   QTemporaryDir home;
