@@ -1,48 +1,48 @@
 #include "common/Configuration.h"
 
+#include "common/BuildSettings.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QUrl>
 #include <array>
+#include <cstdio>
 
 namespace {
-
-// The local server that plays the outside services in development.
-constexpr auto localService = "http://127.0.0.1:8484";
 
 struct Setting {
   const char* name;
   const char* environment;
   QString Configuration::*field;
-  QString defaultValue;
+  const char* buildValue;
 };
 
-std::array<Setting, 12> settings() {
-  const QString local = QString::fromLatin1(localService);
-  return {{
-      {"apiBaseURL", "TREVLIN_API_BASE_URL", &Configuration::apiBaseURL, local + "/api/v3/"},
-      // No token is built in: the deployment supplies it.
-      {"defaultApiToken", "TREVLIN_DEFAULT_API_TOKEN", &Configuration::defaultApiToken, ""},
-      {"filterDNSAddress", "TREVLIN_FILTER_DNS_ADDRESS", &Configuration::filterDNSAddress,
-       "127.0.2.53"},
-      {"googleClientID", "TREVLIN_GOOGLE_CLIENT_ID", &Configuration::googleClientID,
-       "trevlin-local.apps.googleusercontent.com"},
-      {"googleAuthorizationURL", "TREVLIN_GOOGLE_AUTHORIZATION_URL",
-       &Configuration::googleAuthorizationURL, local + "/google/o/oauth2/v2/auth"},
-      {"googleTokenURL", "TREVLIN_GOOGLE_TOKEN_URL", &Configuration::googleTokenURL,
-       local + "/google/token"},
-      {"googleUserInfoURL", "TREVLIN_GOOGLE_USER_INFO_URL", &Configuration::googleUserInfoURL,
-       local + "/google/oauth2/v3/userinfo"},
-      {"facebookAppID", "TREVLIN_FACEBOOK_APP_ID", &Configuration::facebookAppID, "1000000000"},
-      {"facebookDialogBaseURL", "TREVLIN_FACEBOOK_DIALOG_BASE_URL",
-       &Configuration::facebookDialogBaseURL, local + "/facebook/dialog"},
-      {"facebookGraphBaseURL", "TREVLIN_FACEBOOK_GRAPH_BASE_URL",
-       &Configuration::facebookGraphBaseURL, local + "/facebook/graph"},
-      {"liveChatURL", "TREVLIN_LIVE_CHAT_URL", &Configuration::liveChatURL, local + "/livechat/"},
-      {"webSiteURL", "TREVLIN_WEB_SITE_URL", &Configuration::webSiteURL, local},
-  }};
-}
+constexpr std::array<Setting, 12> settings{{
+    {"apiBaseURL", "TREVLIN_API_BASE_URL", &Configuration::apiBaseURL, buildsettings::apiBaseURL},
+    {"defaultApiToken", "TREVLIN_DEFAULT_API_TOKEN", &Configuration::defaultApiToken,
+     buildsettings::defaultApiToken},
+    {"filterDNSAddress", "TREVLIN_FILTER_DNS_ADDRESS", &Configuration::filterDNSAddress,
+     buildsettings::filterDNSAddress},
+    {"googleClientID", "TREVLIN_GOOGLE_CLIENT_ID", &Configuration::googleClientID,
+     buildsettings::googleClientID},
+    {"googleAuthorizationURL", "TREVLIN_GOOGLE_AUTHORIZATION_URL",
+     &Configuration::googleAuthorizationURL, buildsettings::googleAuthorizationURL},
+    {"googleTokenURL", "TREVLIN_GOOGLE_TOKEN_URL", &Configuration::googleTokenURL,
+     buildsettings::googleTokenURL},
+    {"googleUserInfoURL", "TREVLIN_GOOGLE_USER_INFO_URL", &Configuration::googleUserInfoURL,
+     buildsettings::googleUserInfoURL},
+    {"facebookAppID", "TREVLIN_FACEBOOK_APP_ID", &Configuration::facebookAppID,
+     buildsettings::facebookAppID},
+    {"facebookDialogBaseURL", "TREVLIN_FACEBOOK_DIALOG_BASE_URL",
+     &Configuration::facebookDialogBaseURL, buildsettings::facebookDialogBaseURL},
+    {"facebookGraphBaseURL", "TREVLIN_FACEBOOK_GRAPH_BASE_URL",
+     &Configuration::facebookGraphBaseURL, buildsettings::facebookGraphBaseURL},
+    {"liveChatURL", "TREVLIN_LIVE_CHAT_URL", &Configuration::liveChatURL,
+     buildsettings::liveChatURL},
+    {"webSiteURL", "TREVLIN_WEB_SITE_URL", &Configuration::webSiteURL, buildsettings::webSiteURL},
+}};
 
 QJsonObject readFile() {
   QString path = qEnvironmentVariable("TREVLIN_CONFIG");
@@ -55,15 +55,50 @@ QJsonObject readFile() {
   return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// The local server's address on the port TREVLIN_PORT names; empty when it names none.
+QString localServerOnPort() {
+  if (!qEnvironmentVariableIsSet("TREVLIN_PORT")) return {};
+  bool isNumber = false;
+  const int port = qEnvironmentVariable("TREVLIN_PORT").toInt(&isNumber);
+  if (!isNumber || port < 1 || port > 65535) {
+    std::fprintf(stderr, "TREVLIN_PORT is not a port number; the local server's port is kept\n");
+    return {};
+  }
+  QUrl server(QString::fromUtf8(buildsettings::localServer));
+  server.setPort(port);
+  return server.toString();
+}
+
+// `address` moved to `server` when it is an address of the build's local server.
+QString onServer(const QString& address, const QString& server) {
+  const QString local = QString::fromUtf8(buildsettings::localServer);
+  if (server.isEmpty() || !address.startsWith(local)) return address;
+  const QString rest = address.mid(local.size());
+  if (!rest.isEmpty() && !rest.startsWith(u'/') && !rest.startsWith(u'?')) return address;
+  return server + rest;
+}
+
 Configuration load() {
   Configuration configuration;
-  const QJsonObject file = readFile();
-  for (const Setting& setting : settings()) {
-    QString value = setting.defaultValue;
-    const QJsonValue fromFile = file.value(QLatin1String(setting.name));
-    if (fromFile.isString()) value = fromFile.toString();
-    if (qEnvironmentVariableIsSet(setting.environment)) value = qEnvironmentVariable(setting.environment);
-    configuration.*setting.field = value;
+  for (const Setting& setting : settings)
+    configuration.*setting.field = QString::fromUtf8(setting.buildValue);
+  if constexpr (buildsettings::localOverrides) {
+    const QString server = localServerOnPort();
+    const QJsonObject file = readFile();
+    for (const Setting& setting : settings) {
+      QString& value = configuration.*setting.field;
+      value = onServer(value, server);
+      const QJsonValue fromFile = file.value(QLatin1String(setting.name));
+      if (fromFile.isString()) value = fromFile.toString();
+      if (qEnvironmentVariableIsSet(setting.environment))
+        value = qEnvironmentVariable(setting.environment);
+    }
+  }
+  if (!Configuration::isAllowedServiceAddress(configuration.apiBaseURL,
+                                              buildsettings::localOverrides)) {
+    std::fprintf(stderr, "The service address \"%s\" is refused: it must be an https address\n",
+                 qPrintable(configuration.apiBaseURL));
+    configuration.apiBaseURL.clear();
   }
   return configuration;
 }
@@ -74,6 +109,13 @@ Configuration& current() {
 }
 
 }  // namespace
+
+bool Configuration::isAllowedServiceAddress(const QString& address, bool localServer) {
+  const QUrl url(address, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  return scheme == u"https" || (localServer && scheme == u"http");
+}
 
 const Configuration& Configuration::shared() { return current(); }
 

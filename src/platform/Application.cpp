@@ -2,6 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ProcessExit.h"
 #include "platform/Storyboard.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
@@ -89,12 +90,21 @@ bool Application::launchMainInterface() {
   return true;
 }
 
-int Application::run() { return QCoreApplication::exec(); }
+int Application::run() {
+  running_ = true;
+  return QCoreApplication::exec();
+}
 
 void Application::terminate() {
   if (terminating_) return;
   terminating_ = true;
   if (delegate_) delegate_->applicationWillTerminate({"NSApplicationWillTerminateNotification", {}});
+  // Before run() there is no event loop to end: a request that arrives during launch (in an
+  // alert's loop) would otherwise only close that loop, and the launch would go on to run.
+  if (!running_) {
+    exitProcess(0);
+    return;
+  }
   QCoreApplication::exit(0);
 }
 

@@ -53,7 +53,8 @@ class Application : public QObject {
 
   // Runs the event loop until terminate; the result is the exit status.
   int run();
-  // Tells the delegate the application will terminate, then ends the event loop.
+  // Tells the delegate the application will terminate, then ends the event loop; during
+  // launch, before run(), it ends the process at once.
   void terminate();
   // SIGTERM and SIGINT go through terminate().
   void installTerminationSignalHandlers();
@@ -74,6 +75,7 @@ class Application : public QObject {
   QList<QPointer<Window>> frontOrder_;
   QSocketNotifier* signalNotifier_ = nullptr;
   bool terminating_ = false;
+  bool running_ = false;
 };
 
 // The process entry: makes the Qt application, loads the main interface and runs.

@@ -1,14 +1,91 @@
 #include "platform/FileManager.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 namespace platform::FileManager {
+
+namespace {
+
+QString systemError(const char* step) {
+  return QString::fromLatin1(step) + QStringLiteral(": ") +
+         QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Writes every byte, going on after short writes and interruptions.
+bool writeAll(int fd, const QByteArray& bytes) {
+  const char* data = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    left -= written;
+  }
+  return true;
+}
+
+}  // namespace
 
 QList<QUrl> documentDirectoryURLs() {
   QList<QUrl> urls;
   const QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (!path.isEmpty()) urls.append(QUrl::fromLocalFile(path + u'/'));
   return urls;
+}
+
+bool createDirectory(const QString& path) {
+  const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QFileInfo info(clean);
+  if (info.isDir()) return true;
+  if (info.exists() || info.isSymLink()) return false;
+  const QString parent = info.absolutePath();
+  if (parent != clean && !createDirectory(parent)) return false;
+  const QByteArray name = QFile::encodeName(clean);
+  return ::mkdir(name.constData(), 0700) == 0 || (errno == EEXIST && QFileInfo(clean).isDir());
+}
+
+QString writePrivateFile(const QString& path, const QByteArray& bytes) {
+  const QFileInfo target(path);
+  // A name of its own beside the target, created 0600 (mkstemp's mode).
+  QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") +
+                                           target.fileName() + QStringLiteral(".XXXXXX"));
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return systemError("create");
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  QString problem;
+  if (!writeAll(fd, bytes))
+    problem = systemError("write");
+  else if (::fsync(fd) != 0)
+    problem = systemError("flush");
+  if (::close(fd) != 0 && problem.isEmpty()) problem = systemError("close");
+  if (problem.isEmpty() && ::rename(temporary.constData(),
+                                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+    problem = systemError("rename");
+  if (!problem.isEmpty()) {
+    ::unlink(temporary.constData());
+    return problem;
+  }
+  // The folder's entry for the renamed file reaches the disk too.
+  const int folder =
+      ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return {};
 }
 
 }  // namespace platform::FileManager

@@ -1,11 +1,21 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 namespace platform::FileManager {
 
 // The user's document folders, as file URLs (the first is the one that counts).
 QList<QUrl> documentDirectoryURLs();
+
+// Creates the folder and every missing folder above it, each readable by this user only
+// (0700). Folders that exist keep their modes. False when the folder cannot be made.
+bool createDirectory(const QString& path);
+
+// Replaces the file at `path` with `bytes`, readable by this user only (0600). The new content
+// is written to a file beside it, flushed to the disk and only then renamed into place, so
+// the previous file stays whole when any step fails. Empty on success, else what failed.
+QString writePrivateFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace platform::FileManager

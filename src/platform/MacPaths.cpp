@@ -1,5 +1,7 @@
 #include "platform/MacPaths.h"
 
+#include "platform/FileManager.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -78,14 +80,14 @@ void layOutDefaultRoot(const QString& root) {
   const QMutexLocker locker(&mutex);
   if (done.contains(root)) return;
   done.insert(root);
+  // The program's own folders, private to this user.
+  FileManager::createDirectory(root);
 #if defined(TREVLIN_WITH_HOSTSIM)
   if (const auto problem = trevlin::hostsim::RootLayout(root).layOut(qEnvironmentVariable(
           "TREVLIN_HOSTSIM_TOOLS_DIR", QStringLiteral(TREVLIN_HOSTSIM_TOOLS_DIR)))) {
     std::fprintf(stderr, "The simulated Mac in %s is incomplete: %s\n", qPrintable(root),
                  qPrintable(*problem));
   }
-#else
-  QDir().mkpath(root);
 #endif
 }
 

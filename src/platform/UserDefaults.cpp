@@ -1,14 +1,15 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Bundle.h"
+#include "platform/FileManager.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <cstdio>
 
 namespace platform {
 
@@ -68,25 +69,27 @@ QJsonValue toJson(const QVariant& value) {
   }
 }
 
-bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
+// The file's values; nothing when it cannot be read as a JSON object.
+std::optional<QVariantMap> readValues(const QByteArray& bytes) {
   QJsonParseError error{};
-  const auto document = QJsonDocument::fromJson(device.readAll(), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) return false;
+  const auto document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  QVariantMap values;
   const QJsonObject object = document.object();
-  for (auto it = object.begin(); it != object.end(); ++it) map.insert(it.key(), fromJson(*it));
-  return true;
+  for (auto it = object.begin(); it != object.end(); ++it) values.insert(it.key(), fromJson(*it));
+  return values;
 }
 
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
+QByteArray writeValues(const QVariantMap& values) {
   QJsonObject object;
-  for (auto it = map.begin(); it != map.end(); ++it) object.insert(it.key(), toJson(*it));
-  return device.write(QJsonDocument(object).toJson()) >= 0;
+  for (auto it = values.begin(); it != values.end(); ++it) object.insert(it.key(), toJson(*it));
+  return QJsonDocument(object).toJson();
 }
 
-QSettings::Format jsonFormat() {
-  static const QSettings::Format format =
-      QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
-  return format;
+void reportSaveFailure(const QString& path, const QString& reason) {
+  std::fprintf(stdout, "Preferences not saved to %s (%s); the previous file is kept\n",
+               qPrintable(path), qPrintable(reason));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -102,40 +105,52 @@ UserDefaults& UserDefaults::standard() {
       path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + id +
              QStringLiteral(".json");
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    FileManager::createDirectory(QFileInfo(path).absolutePath());
     return new UserDefaults(path);
   }();
   return *defaults;
 }
 
-UserDefaults::UserDefaults(const QString& path)
-    : settings_(std::make_unique<QSettings>(path, jsonFormat())) {
-  if (settings_->status() == QSettings::FormatError) {
-    // A damaged file is set aside, not overwritten, and the domain starts empty.
-    settings_.reset();
-    QFile::remove(path + QStringLiteral(".damaged"));
-    QFile::rename(path, path + QStringLiteral(".damaged"));
-    settings_ = std::make_unique<QSettings>(path, jsonFormat());
+UserDefaults::UserDefaults(const QString& path) : path_(path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const auto values = readValues(file.readAll());
+  file.close();
+  if (values) {
+    values_ = *values;
+    return;
   }
-  settings_->setFallbacksEnabled(false);
+  // A damaged file is set aside, not overwritten, and the domain starts empty.
+  const QString aside = path + QStringLiteral(".damaged");
+  QFile::remove(aside);
+  if (QFile::rename(path, aside))
+    QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-QString UserDefaults::path() const { return settings_->fileName(); }
+QString UserDefaults::path() const { return path_; }
 
-QVariant UserDefaults::object(const QString& key) const { return settings_->value(key); }
+QVariant UserDefaults::object(const QString& key) const {
+  const QMutexLocker locker(&mutex_);
+  return values_.value(key);
+}
 
 void UserDefaults::setObject(const QString& key, const QVariant& value) {
   if (!value.isValid()) {
     removeObject(key);
     return;
   }
-  // An unchanged value is not written again (every write reaches the disk).
-  const QVariant current = settings_->value(key);
-  if (current.isValid() && current.typeId() == value.typeId() && current == value) return;
-  settings_->setValue(key, value);
+  const QMutexLocker locker(&mutex_);
+  // An unchanged value is not written again (every change reaches the disk).
+  const auto current = values_.constFind(key);
+  if (current != values_.cend() && current->typeId() == value.typeId() && *current == value) return;
+  values_.insert(key, value);
+  save();
 }
 
-void UserDefaults::removeObject(const QString& key) { settings_->remove(key); }
+void UserDefaults::removeObject(const QString& key) {
+  const QMutexLocker locker(&mutex_);
+  if (values_.remove(key) > 0) save();
+}
 
 bool UserDefaults::boolForKey(const QString& key) const {
   const QVariant value = object(key);
@@ -182,11 +197,26 @@ std::optional<QStringList> UserDefaults::stringArrayForKey(const QString& key) c
   return list;
 }
 
-void UserDefaults::removePersistentDomain() { settings_->clear(); }
+void UserDefaults::removePersistentDomain() {
+  const QMutexLocker locker(&mutex_);
+  values_.clear();
+  save();
+}
 
 bool UserDefaults::synchronize() {
-  settings_->sync();
-  return settings_->status() == QSettings::NoError;
+  const QMutexLocker locker(&mutex_);
+  return !unsaved_ || save();
+}
+
+bool UserDefaults::save() {
+  unsaved_ = true;
+  const QString problem = FileManager::writePrivateFile(path_, writeValues(values_));
+  if (!problem.isEmpty()) {
+    reportSaveFailure(path_, problem);
+    return false;
+  }
+  unsaved_ = false;
+  return true;
 }
 
 }  // namespace platform

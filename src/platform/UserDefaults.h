@@ -1,16 +1,18 @@
 #pragma once
 
-#include <QSettings>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <memory>
 #include <optional>
 
 namespace platform {
 
 // The application's preferences: one persistent domain, kept as a JSON file so that every
-// value keeps its type (Bool, whole number, real, text, list). A damaged file reads as empty.
+// value keeps its type (Bool, whole number, real, text, list). A damaged file is set aside and
+// reads as empty. Every change is saved at once, readable by this user only; a save that fails
+// (a full disk) keeps the previous file, says so on standard output and is tried again with the
+// next change or synchronize().
 class UserDefaults {
  public:
   static UserDefaults& standard();
@@ -35,12 +37,17 @@ class UserDefaults {
 
   // Removes every key of the domain.
   void removePersistentDomain();
-  // Writes pending changes to disk now.
+  // Writes changes that a failed save left unsaved; true when the file holds every value.
   bool synchronize();
 
  private:
   explicit UserDefaults(const QString& path);
-  std::unique_ptr<QSettings> settings_;
+  bool save();
+
+  const QString path_;
+  mutable QMutex mutex_;
+  QVariantMap values_;
+  bool unsaved_ = false;
 };
 
 }  // namespace platform

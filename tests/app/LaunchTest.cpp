@@ -5,13 +5,18 @@
 #include "platform/StatusItem.h"
 #include "platform/UserDefaults.h"
 #include "support/AppHarness.h"
+#include "support/ProgramProcess.h"
 
-#include <QFile>
+#include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
-#include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -107,6 +112,39 @@ TEST(DamagedFiles, aDamagedStringsTableGivesBlankTextsAndStartsAnyway) {
   app.launch();
   EXPECT_EQ(localized("Settings"), "");
   ASSERT_TRUE(waitUntil([&] { return app.mainWindow()->attachedSheet() != nullptr; }));
+}
+
+TEST(LaunchSignals, aTerminateDuringTheLaunchAlertEndsTheProgram) {
+  ProgramHome where;
+  ASSERT_TRUE(where.mac.isValid()) << where.mac.errorString().toStdString();
+  for (const char* service : {"Ethernet", "Wi-Fi", "Thunderbolt Bridge"})
+    ASSERT_TRUE(where.mac.setRefusing(service));
+  // Protection wished on: the launch tries it, fails, and shows "Requires admin privileges".
+  const QString preferences = where.home.filePath(".config/com.mac.trevlin.json");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(preferences).absolutePath()));
+  QFile file(preferences);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"dnsLastStatus": true, "isLogin": true})");
+  file.close();
+
+  ProgramProcess program(TREVLIN_PROGRAM, where.environment);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const QStringList& call : where.mac.calls())
+          if (call.contains("-setdnsservers")) return true;
+        return false;
+      },
+      15000));
+  QTest::qWait(500);  // the alert is open (a signal before it is handled by its loop as well)
+  ASSERT_EQ(program.process.state(), QProcess::Running);
+  ::kill(static_cast<pid_t>(program.process.processId()), SIGTERM);
+
+  ASSERT_TRUE(program.waitForEnd(10000)) << "still running: " << program.output.constData();
+  EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.process.exitCode(), 0);
+  // It went through its terminate path, and the launch did not go on after the alert.
+  EXPECT_TRUE(program.output.contains("applicationWillTerminate")) << program.output.constData();
+  EXPECT_FALSE(program.output.contains("found error in starting protaction"));
 }
 
 }  // namespace

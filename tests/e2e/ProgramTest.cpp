@@ -1,54 +1,22 @@
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
+#include "support/ProgramProcess.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The real program, in a home of its own, on the offscreen platform.
-class Program {
- public:
-  Program() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-    QDir().mkpath(home.filePath("runtime"));
-    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.remove("TREVLIN_MAC_ROOT");
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(TREVLIN_PROGRAM, {});
-  }
-  ~Program() {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished();
-    }
-  }
-
-  bool waitForOutput(const QByteArray& text, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!output.contains(text)) {
-      if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return false;
-      process.waitForReadyRead(50);
-      output += process.readAllStandardOutput();
-    }
-    return true;
-  }
-
-  QTemporaryDir home;
-  QProcess process;
-  QByteArray output;
-};
+// A home of its own for the real program, on the offscreen platform, with the default
+// simulated Mac.
+QProcessEnvironment ownHome(const QTemporaryDir& home) {
+  QProcessEnvironment env = homeEnvironment(home.path(), home.filePath("runtime"));
+  env.remove("TREVLIN_MAC_ROOT");
+  return env;
+}
 
 TEST(Program, runsUntilSigtermAndThenEndsThroughTheTerminatePath) {
-  Program program;
+  QTemporaryDir home;
+  ProgramProcess program(TREVLIN_PROGRAM, ownHome(home));
   ASSERT_TRUE(program.process.waitForStarted());
   // The end of launching prints the Google restore's answer.
   ASSERT_TRUE(program.waitForOutput("No user")) << program.output.constData();
@@ -56,8 +24,7 @@ TEST(Program, runsUntilSigtermAndThenEndsThroughTheTerminatePath) {
   EXPECT_EQ(program.process.state(), QProcess::Running);
 
   program.process.terminate();
-  ASSERT_TRUE(program.process.waitForFinished(10000));
-  program.output += program.process.readAllStandardOutput();
+  ASSERT_TRUE(program.waitForEnd(10000));
   EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.process.exitCode(), 0);
   EXPECT_TRUE(program.output.contains("applicationWillTerminate")) << program.output.constData();

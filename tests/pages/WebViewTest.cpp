@@ -48,9 +48,11 @@ class WebViewFixture : public ::testing::Test {
         .toString();
   }
   // Waits for the next load to finish and its probes to answer.
-  bool probed() {
+  bool probed(int probes = 2) {
     return waitForLoads(&view, ++loads) &&
-           waitForPage(&view, "window.seen && Object.keys(window.seen).length == 2");
+           waitForPage(
+               &view,
+               QStringLiteral("window.seen && Object.keys(window.seen).length == %1").arg(probes));
   }
   int loads = 0;
 
@@ -86,6 +88,28 @@ TEST_F(WebViewFixture, aLocalFileReadsWhatItsReadAccessNamesAndNothingElse) {
   view.load({page});
   ASSERT_TRUE(probed());
   EXPECT_EQ(seen("dot.svg"), "refused");
+}
+
+TEST_F(WebViewFixture, aSymbolicLinkInTheGrantedFolderReadsNothingOutsideIt) {
+  ASSERT_TRUE(view.hasEngine());
+  finishedLoads(&view);
+  QTemporaryDir outside;
+  write(outside.filePath("dot.svg"), dot);
+  ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("out")));
+  ASSERT_TRUE(QFile::link(outside.filePath("dot.svg"), dir.filePath("linked.svg")));
+  // An inner link that stays inside the folder still reads.
+  ASSERT_TRUE(QFile::link(dir.filePath("sub"), dir.filePath("inner")));
+  QByteArray page = imagesPage;
+  page.replace("probe('dot.svg'); probe('sub/dot.svg');",
+               "probe('inner/dot.svg'); probe('out/dot.svg'); probe('linked.svg');");
+  write(dir.filePath("links.html"), page);
+
+  view.loadFileURL(QUrl::fromLocalFile(dir.filePath("links.html")),
+                   QUrl::fromLocalFile(dir.path() + '/'));
+  ASSERT_TRUE(probed(3));
+  EXPECT_EQ(seen("inner/dot.svg"), "read");
+  EXPECT_EQ(seen("out/dot.svg"), "refused");
+  EXPECT_EQ(seen("linked.svg"), "refused");
 }
 
 TEST_F(WebViewFixture, messagesReachTheHandlerOfTheirNameWithTheirBodies) {

@@ -2,81 +2,29 @@
 // second asks the first to quit, which it does through its own terminate path.
 
 #include "ProtectionFixture.h"
+#include "support/ProgramProcess.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
-#include <sys/stat.h>
-
 namespace {
 
-using trevlin::hostsim::SimulatedMac;
-
-// The program in a home of its own, on the offscreen platform, against a simulated Mac.
-class Copy {
+class Copy : public ProgramProcess {
  public:
-  explicit Copy(const QProcessEnvironment& environment) {
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(TREVLIN_PROGRAM, {});
-  }
-  ~Copy() {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished();
-    }
-  }
-
-  bool waitForOutput(const QByteArray& text, int timeoutMs = 15000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!output.contains(text)) {
-      if (deadline.hasExpired() || process.state() == QProcess::NotRunning) break;
-      process.waitForReadyRead(50);
-      output += process.readAllStandardOutput();
-    }
-    output += process.readAllStandardOutput();
-    return output.contains(text);
-  }
-
-  bool waitForEnd(int timeoutMs = 15000) {
-    const bool ended = process.waitForFinished(timeoutMs);
-    output += process.readAllStandardOutput();
-    return ended;
-  }
-
-  QProcess process;
-  QByteArray output;
+  explicit Copy(const QProcessEnvironment& environment)
+      : ProgramProcess(TREVLIN_PROGRAM, environment) {}
 };
 
-class SingleInstance : public ::testing::Test {
+class SingleInstance : public ::testing::Test, protected ProgramHome {
  protected:
-  SingleInstance() {
-    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
-    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-    base.insert("QT_QPA_PLATFORM", "offscreen");
-    base.insert("HOME", home.path());
-    base.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    base.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    base.insert("XDG_RUNTIME_DIR", runtime.path());
-    environment = mac.processEnvironment(base);
-  }
-
   QString registry() const {
     const QStringList folders = QDir(runtime.path()).entryList({"trevlin-apps-*"}, QDir::Dirs);
     return folders.size() == 1 ? runtime.filePath(folders.first()) : QString();
   }
-
-  SimulatedMac mac;
-  QTemporaryDir home;
-  QTemporaryDir runtime;
-  QProcessEnvironment environment;
 };
 
 TEST_F(SingleInstance, theSecondCopyAsksTheFirstToQuitAndStaysRunning) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,13 +41,21 @@ void releaseLivePages() {
 bool isLocal(const QUrl& url) { return url.isLocalFile() || url.scheme() == u"qrc"; }
 
 // Lets a page read no local address but the one it was given (a file, or a folder ending in
-// "/"). Pages from the network read none.
+// "/"). Pages from the network read none. Local files are compared by their canonical paths,
+// so that a symbolic link inside the granted folder reads nothing outside it; a file that does
+// not exist is refused.
 class LocalReadAccess : public QWebEngineUrlRequestInterceptor {
  public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
   void setAllowed(const QUrl& allowed) {
     allowed_ = allowed.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    allowedPath_.clear();
+    if (allowed_.isLocalFile()) {
+      const QString canonical = QFileInfo(allowed_.toLocalFile()).canonicalFilePath();
+      if (!canonical.isEmpty())
+        allowedPath_ = allowed_.path().endsWith(u'/') ? canonical + u'/' : canonical;
+    }
   }
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
@@ -58,12 +67,21 @@ class LocalReadAccess : public QWebEngineUrlRequestInterceptor {
  private:
   bool allows(const QUrl& url) const {
     if (allowed_.isEmpty() || url.scheme() != allowed_.scheme()) return false;
+    if (url.isLocalFile()) {
+      if (allowedPath_.isEmpty()) return false;
+      const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+      if (path.isEmpty()) return false;
+      if (allowedPath_.endsWith(u'/')) return path.startsWith(allowedPath_);
+      return path == allowedPath_;
+    }
     if (url.path().contains(u"/../")) return false;
     if (allowed_.path().endsWith(u'/')) return url.path().startsWith(allowed_.path());
     return url == allowed_;
   }
 
   QUrl allowed_;
+  // The canonical path of a granted local file, or of a granted folder with a "/" at its end.
+  QString allowedPath_;
 };
 
 // A message body as the page sent it: numbers as doubles, whole or not, at any depth.
