@@ -284,4 +284,24 @@ TEST_F(Confirmation, noGoesBackToTheSetUp) {
   EXPECT_EQ(window->sheets(), QList<platform::Window*>{sheet->wc->window()});
 }
 
+// A session whose D-Bus has no Secret Service: the PIN cannot be handed to the waiting time.
+TEST(SetPinWithoutKeychain, alertsAndStaysOnTheSetPinSheet) {
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/trevlin-no-bus");
+  protection_testing::ExportedMac env;
+  AppHarness app;
+  platform::Window window;
+  window.resize(800, 500);
+  window.orderFront();
+  auto sheet = std::make_shared<PinProtectionWC>(QStringLiteral("PinProtectionWC"));
+  window.beginSheet(sheet->window());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet->window()));
+  QTest::keyClicks(sheet->PinTextField, "246810");
+  QTest::mouseClick(sheet->btnSetPin, Qt::LeftButton);
+  ASSERT_EQ(platform::Alert::history().size(), 1);
+  EXPECT_EQ(platform::Alert::history().first().messageText, "Ooops");
+  EXPECT_EQ(platform::Alert::history().first().informativeText, "Error in pin setup");
+  EXPECT_FALSE(sheet->wc);
+  EXPECT_EQ(window.sheets(), QList<platform::Window*>{sheet->window()});
+}
+
 }  // namespace
