@@ -9,6 +9,7 @@
 #include "protection/ProtectionFixture.h"
 #include "service/ServiceHarness.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -26,12 +27,20 @@ class RefusedSession : public ::testing::Test {
         {PreferenceKey::userEmail, "ada@example.org"}});
     ASSERT_TRUE(service->started);
     ASSERT_TRUE(platform::Keychain::write(KeychainItem::loginToken, "a-session-long-gone"));
-    service->app.launch();
-    window = service->app.mainWindow();
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return service->server->requestsTo("sync-url").size() >= 2; }));
-    // Past the routing of every launch screen shown meanwhile.
-    QTest::qWait(2500);
+    printed = protection_testing::printedLines([&] {
+      service->app.launch();
+      window = service->app.mainWindow();
+      ASSERT_NE(window, nullptr);
+      ASSERT_TRUE(
+          waitUntil([&] { return service->server->requestsTo("sync-url").size() >= 2; }));
+      // Past the routing of every launch screen shown meanwhile.
+      QTest::qWait(2500);
+    });
+  }
+
+  // How many launch screens loaded: each prints the user's document folder.
+  qsizetype launchScreensLoaded() const {
+    return printed.filter(QRegularExpression(QStringLiteral("^file://.*/Documents/?$"))).size();
   }
 
   trevlin::hostsim::SimulatedMac& mac() { return env.mac; }
@@ -39,6 +48,7 @@ class RefusedSession : public ::testing::Test {
   protection_testing::ExportedMac env;  // before the harness, which then uses this Mac
   std::unique_ptr<ServiceHarness> service;
   platform::Window* window = nullptr;
+  QStringList printed;
 };
 
 }  // namespace session_end_testing

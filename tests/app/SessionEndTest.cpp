@@ -8,6 +8,8 @@ namespace session_end_testing {
 namespace {
 
 TEST_F(RefusedSession, endsOnceWithOneSignInSheetAndKeepsThisMacsSettings) {
+  // The launch's own launch screen and the one the session's end put back.
+  EXPECT_EQ(launchScreensLoaded(), 2);
   ASSERT_TRUE(logInSheet);
   EXPECT_EQ(window->sheets(), QList<platform::Window*>{logInSheet->window()});
   EXPECT_EQ(mainContentClass(window), "ViewController");
