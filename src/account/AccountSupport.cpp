@@ -94,9 +94,9 @@ void stopLoader(QProgressBar* loader) {
 bool writeSignedInSession(const BaseModel<AuthModel>& reply) {
   // Without its token every later request would go with the default token, and the service's
   // refusal would end the session anyway.
-  const bool tokenKept = reply.data
-                             ? platform::Keychain::write(KeychainItem::loginToken, reply.data->token)
-                             : platform::Keychain::remove(KeychainItem::loginToken);
+  const bool tokenKept =
+      reply.data ? platform::Keychain::write(KeychainItem::loginToken, reply.data->token)
+                 : platform::Keychain::remove(KeychainItem::loginToken);
   if (!tokenKept) {
     showAlert(ooopsText(), sessionNotKeptText());
     return false;

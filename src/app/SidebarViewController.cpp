@@ -8,9 +8,9 @@
 #include "common/PreferenceKeys.h"
 #include "pages/FAQWC.h"
 #include "pages/SettingsViewController.h"
+#include "pin/PendingPinAction.h"
 #include "pin/PinProtectionOff.h"
 #include "pin/PinProtectionWC.h"
-#include "pin/PendingPinAction.h"
 #include "pin/VerifyPin.h"
 #include "platform/Alert.h"
 #include "platform/AppleScript.h"
@@ -382,7 +382,8 @@ void SidebarViewController::sendSignOutRequest() {
   ApiManager::shared().request(WebService::logout, {}, &CommonWS::printApiError,
                                [weak](const std::optional<QByteArray>& body) {
                                  CommonWS::shared().handleLogoutResponse(body, [weak](bool status) {
-                                   if (const auto self = weak.lock()) self->signOutCompleted(status);
+                                   if (const auto self = weak.lock())
+                                     self->signOutCompleted(status);
                                  });
                                });
 }

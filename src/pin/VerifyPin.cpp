@@ -4,10 +4,10 @@
 
 #include "service/ReplyAcceptance.h"
 
+#include "app/SidebarViewController.h"
 #include "blocking/BlackListWebsitesViewController.h"
 #include "blocking/BlockAppsViewController.h"
 #include "blocking/BlockWebsiteModels.h"
-#include "app/SidebarViewController.h"
 #include "common/Alerts.h"
 #include "common/Diagnostics.h"
 #include "common/MessageTexts.h"

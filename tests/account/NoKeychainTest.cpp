@@ -30,12 +30,14 @@ TEST_F(SignInWithoutKeychain, alertsAndStoresNoSignedInState) {
   ASSERT_TRUE(waitUntil([this] { return requestsTo("login") == 1; }));
   ASSERT_TRUE(waitUntil([] { return !platform::Alert::history().isEmpty(); }));
 
-  EXPECT_EQ(alertTexts(),
-            QStringList{"Ooops / Your session could not be kept in the keychain. Please try again."});
+  EXPECT_EQ(
+      alertTexts(),
+      QStringList{"Ooops / Your session could not be kept in the keychain. Please try again."});
   EXPECT_FALSE(defaults().boolForKey(PreferenceKey::isLogin));
   EXPECT_FALSE(platform::Keychain::read(KeychainItem::loginToken));
   // Still signed out: the sign-in sheet is back over the launch screen, and nothing went on.
-  ASSERT_TRUE(waitUntil([this] { return logInSheet && window->attachedSheet() == logInSheet->window(); }));
+  ASSERT_TRUE(
+      waitUntil([this] { return logInSheet && window->attachedSheet() == logInSheet->window(); }));
   QTest::qWait(300);
   EXPECT_EQ(mainContentClass(window), "ViewController");
   EXPECT_EQ(requestsTo("sync-url"), 0u);

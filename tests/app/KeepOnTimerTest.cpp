@@ -6,10 +6,10 @@
 #include "protection/ProtectionFixture.h"
 #include "service/ServiceHarness.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,8 +21,8 @@ QString filter() { return Configuration::shared().filterDNSAddress; }
 // The repeating timers of the application object with the keep-on check's one-minute interval.
 QList<QTimer*> minuteTimers() {
   QList<QTimer*> found;
-  for (QTimer* timer : QCoreApplication::instance()->findChildren<QTimer*>(
-           QString(), Qt::FindDirectChildrenOnly)) {
+  for (QTimer* timer :
+       QCoreApplication::instance()->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (timer->interval() == 60000 && !timer->isSingleShot() && timer->isActive())
       found.append(timer);
   }

@@ -9,9 +9,9 @@
 #include "protection/ProtectionFixture.h"
 #include "service/ServiceHarness.h"
 
+#include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QTest>
-#include <gtest/gtest.h>
 
 namespace session_end_testing {
 
@@ -19,20 +19,19 @@ class RefusedSession : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(mac().installApplication("Safari.app", "com.apple.Safari").isEmpty());
-    service = std::make_unique<ServiceHarness>(QVariantMap{
-        {PreferenceKey::isLogin, true},
-        {PreferenceKey::dnsLastStatus, true},
-        {PreferenceKey::blockedAppDetails, QStringList{"Safari"}},
-        {PreferenceKey::currentLanguage, "en"},
-        {PreferenceKey::userEmail, "ada@example.org"}});
+    service = std::make_unique<ServiceHarness>(
+        QVariantMap{{PreferenceKey::isLogin, true},
+                    {PreferenceKey::dnsLastStatus, true},
+                    {PreferenceKey::blockedAppDetails, QStringList{"Safari"}},
+                    {PreferenceKey::currentLanguage, "en"},
+                    {PreferenceKey::userEmail, "ada@example.org"}});
     ASSERT_TRUE(service->started);
     ASSERT_TRUE(platform::Keychain::write(KeychainItem::loginToken, "a-session-long-gone"));
     printed = protection_testing::printedLines([&] {
       service->app.launch();
       window = service->app.mainWindow();
       ASSERT_NE(window, nullptr);
-      ASSERT_TRUE(
-          waitUntil([&] { return service->server->requestsTo("sync-url").size() >= 2; }));
+      ASSERT_TRUE(waitUntil([&] { return service->server->requestsTo("sync-url").size() >= 2; }));
       // Past the routing of every launch screen shown meanwhile.
       QTest::qWait(2500);
     });

@@ -145,7 +145,8 @@ TEST_F(SignOutWithPin, theRightPinSignsOut) {
   ASSERT_TRUE(waitUntil([&] { return mainContentClass(window) == "ViewController"; }));
   EXPECT_FALSE(defaults().boolForKey(PreferenceKey::isLogin));
   EXPECT_TRUE(defaults().boolForKey(PreferenceKey::isLoggedOut));
-  EXPECT_TRUE(waitUntil([&] { return logInSheet && window->attachedSheet() == logInSheet->window(); }));
+  EXPECT_TRUE(
+      waitUntil([&] { return logInSheet && window->attachedSheet() == logInSheet->window(); }));
 }
 
 }  // namespace

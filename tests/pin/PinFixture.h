@@ -16,12 +16,12 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTest>
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QWindow>
 #include <memory>
 #include <optional>
@@ -135,9 +135,9 @@ class PinTest : public ::testing::Test {
   // that the items other tests add and remove meanwhile do not disturb the listing.
   bool secretServiceHoldsPin() const {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {"search", "--all", "--unlock", "user",
-                                               KeychainItem::pin, "server",
-                                               service->bundleIdentifier});
+    tool.start(QStringLiteral("secret-tool"),
+               {"search", "--all", "--unlock", "user", KeychainItem::pin, "server",
+                service->bundleIdentifier});
     EXPECT_TRUE(tool.waitForFinished(10000));
     // The item's label is the service name; its attributes are listed on the error output.
     return tool.readAllStandardOutput().contains("label = " + service->bundleIdentifier.toUtf8());

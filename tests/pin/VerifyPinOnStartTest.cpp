@@ -1,9 +1,9 @@
 #include "PinFixture.h"
 
+#include "app/AppDelegate.h"
 #include "app/CommmonFunction.h"
 #include "pin/RetrivePinPage.h"
 #include "pin/VerifyPinOnStart.h"
-#include "app/AppDelegate.h"
 #include "platform/StatusItem.h"
 
 using namespace pin_testing;

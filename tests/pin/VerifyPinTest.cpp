@@ -344,17 +344,18 @@ TEST_P(GateCancel, putsTheWaitingControlBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pending, GateCancel,
-    ::testing::Combine(::testing::Values(CancelCase{"none", PendingPinAction::none, {}, false},
-                      CancelCase{"uninstallApp", PendingPinAction::uninstallApp, {}, false},
-                      CancelCase{"protectionOff", PendingPinAction::protectionOff, {}, false},
-                      CancelCase{"disablePin", PendingPinAction::disablePin,
-                                 NotificationName::pinProtectionOff, true},
-                      CancelCase{"unblockApp", PendingPinAction::unblockApp,
-                                 NotificationName::blockAppSwitchState, true},
-                      CancelCase{"unblockWebsite", PendingPinAction::unblockWebsite,
-                                 NotificationName::blackListWebsiteState, true},
-                      CancelCase{"signOut", PendingPinAction::signOut, {}, false}),
-                       ::testing::Bool()),
+    ::testing::Combine(
+        ::testing::Values(CancelCase{"none", PendingPinAction::none, {}, false},
+                          CancelCase{"uninstallApp", PendingPinAction::uninstallApp, {}, false},
+                          CancelCase{"protectionOff", PendingPinAction::protectionOff, {}, false},
+                          CancelCase{"disablePin", PendingPinAction::disablePin,
+                                     NotificationName::pinProtectionOff, true},
+                          CancelCase{"unblockApp", PendingPinAction::unblockApp,
+                                     NotificationName::blockAppSwitchState, true},
+                          CancelCase{"unblockWebsite", PendingPinAction::unblockWebsite,
+                                     NotificationName::blackListWebsiteState, true},
+                          CancelCase{"signOut", PendingPinAction::signOut, {}, false}),
+        ::testing::Bool()),
     [](const auto& p) {
       return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "ByFrame" : "");
     });
