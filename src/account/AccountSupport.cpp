@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 
 #include "app/AppDelegate.h"
+#include "common/Alerts.h"
+#include "common/MessageTexts.h"
 #include "common/PreferenceKeys.h"
 #include "pages/PrivacyWC.h"
 #include "pages/TermsWC.h"
@@ -89,17 +91,24 @@ void stopLoader(QProgressBar* loader) {
   loader->setHidden(true);
 }
 
-void writeSignedInSession(const BaseModel<AuthModel>& reply, bool clearLoggedOut) {
+bool writeSignedInSession(const BaseModel<AuthModel>& reply) {
+  // Without its token every later request would go with the default token, and the service's
+  // refusal would end the session anyway.
+  const bool tokenKept =
+      reply.data ? platform::Keychain::write(KeychainItem::loginToken, reply.data->token)
+                 : platform::Keychain::remove(KeychainItem::loginToken);
+  if (!tokenKept) {
+    showAlert(ooopsText(), sessionNotKeptText());
+    return false;
+  }
   auto& defaults = platform::UserDefaults::standard();
   defaults.setBool(PreferenceKey::isLogin, true);
-  if (reply.data) {
+  if (reply.data)
     defaults.setInteger(PreferenceKey::userID, reply.data->id);
-    platform::Keychain::write(KeychainItem::loginToken, reply.data->token);
-  } else {
+  else
     defaults.removeObject(PreferenceKey::userID);
-    platform::Keychain::remove(KeychainItem::loginToken);
-  }
-  if (clearLoggedOut) defaults.setBool(PreferenceKey::isLoggedOut, false);
+  defaults.setBool(PreferenceKey::isLoggedOut, false);
+  return true;
 }
 
 void installHomeScreen(const std::shared_ptr<platform::Storyboard>& storyboard) {

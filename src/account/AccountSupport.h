@@ -42,10 +42,11 @@ void setSheetTitleFont(QLabel* label);
 void startLoader(QProgressBar* loader);
 void stopLoader(QProgressBar* loader);
 
-// The writes of a successful sign-in, in their order: "isLogin" true, "user_id" the data's id
-// (removed without data), the session token in the keychain (removed without data), then
-// "isLoggedOut" false unless told to leave it (the sign-up keeps it).
-void writeSignedInSession(const BaseModel<AuthModel>& reply, bool clearLoggedOut = true);
+// The writes of a successful sign-in or sign-up: the session token in the keychain (removed
+// without data), then "isLogin" true, "user_id" the data's id (removed without data) and
+// "isLoggedOut" false. When the keychain cannot keep the token nothing is stored: an alert says
+// so, the user stays signed out and the answer is false.
+bool writeSignedInSession(const BaseModel<AuthModel>& reply);
 
 // Puts a new home screen from the storyboard into the main window, which is held at exactly
 // 800 by 500 points with its title hidden and a transparent title bar. Nothing happens without

@@ -142,7 +142,11 @@ void PasswordViewController::passwordLoginCompleted(
   }
   // The session start.
   CommmonFunction::shared().closeSheet(passwordSheet);
-  writeSignedInSession(*reply);
+  if (!writeSignedInSession(*reply)) {
+    // Still signed out: the sign-in sheet comes back.
+    CommmonFunction::shared().showLogInWindow();
+    return;
+  }
   if (!reply->data) return;
   platform::UserDefaults::standard().setBool(PreferenceKey::isPinEnable,
                                              reply->data->pinProtection.has_value());

@@ -8,5 +8,10 @@ PasswordWindowController::PasswordWindowController()
 void PasswordWindowController::loadWindow() {
   auto* window = new platform::Window;
   setWindow(window);
-  window->setContentViewController(std::make_shared<PasswordViewController>());
+  auto screen = std::make_shared<PasswordViewController>();
+  window->setContentViewController(screen);
+  // The frame's close button is the sheet's Cancel.
+  window->closeButtonAction = [weak = std::weak_ptr<PasswordViewController>(screen)] {
+    if (const auto self = weak.lock()) self->cancelButton(self->btnCancel);
+  };
 }

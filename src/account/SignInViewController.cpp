@@ -165,15 +165,14 @@ void SignInViewController::socialLoginCompleted(const LoginReply& reply, bool de
   } else if (!reply->status) {
     showAlert(ooopsText(), reply->msg, [] {});
   } else {
-    startSocialSession(*reply);
-    runStatusSyncThenRoute(reply);
+    if (startSocialSession(*reply)) runStatusSyncThenRoute(reply);
   }
   stopLoader(loader);
 }
 
 void SignInViewController::routeAfterLogin(const LoginReply& reply) {
   auto storyboard = initialStoryBoard;
-  CommmonFunction::shared().closeSheet(logInSheet);
+  CommmonFunction::shared().closeSheetOf(window(), logInSheet);
   if (!reply || !reply->data) return;
   installHomeScreen(storyboard);
 }

@@ -149,7 +149,7 @@ void SignupViewController::signUpCompleted(const std::optional<BaseModel<AuthMod
     return;
   }
   auto storyboard = initialStoryBoard;
-  writeSignedInSession(*reply, false);
+  if (!writeSignedInSession(*reply)) return;  // the sheet stays for another try
   presenter.closeSheet(signupSheet);
   CommonWS::shared().syncURL([] {});
   installHomeScreen(storyboard);
@@ -183,18 +183,14 @@ void SignupViewController::socialLoginCompleted(const LoginReply& reply, bool de
   } else if (!reply->status) {
     showAlert(ooopsText(), reply->msg, [] {});
   } else {
-    startSocialSession(*reply);
     diagnostics::line(QStringLiteral("Model Response - ") + describeLoginReply(reply));
-    runStatusSyncThenRoute(reply);
+    if (startSocialSession(*reply)) runStatusSyncThenRoute(reply);
   }
   stopLoader(loader);
 }
 
 void SignupViewController::routeAfterLogin(const LoginReply& reply) {
-  // The sheet that holds this screen is ended; signupSheet keeps its controller.
-  if (appDel && appDel->mainWindow) {
-    if (platform::Window* sheet = window()) appDel->mainWindow->endSheet(sheet);
-  }
+  CommmonFunction::shared().closeSheetOf(window(), signupSheet);
   if (!reply || !reply->data) return;
   installHomeScreen(initialStoryBoard);
 }

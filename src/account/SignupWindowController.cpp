@@ -8,5 +8,10 @@ SignupWindowController::SignupWindowController()
 void SignupWindowController::loadWindow() {
   auto* window = new platform::Window;
   setWindow(window);
-  window->setContentViewController(std::make_shared<SignupViewController>());
+  auto screen = std::make_shared<SignupViewController>();
+  window->setContentViewController(screen);
+  // The frame's close button is the sheet's Cancel.
+  window->closeButtonAction = [weak = std::weak_ptr<SignupViewController>(screen)] {
+    if (const auto self = weak.lock()) self->cancel(self->btnCancel);
+  };
 }

@@ -258,8 +258,8 @@ void SocialSignInScreen::sendSocialLogin(const FormFields& form) {
       });
 }
 
-void SocialSignInScreen::startSocialSession(const BaseModel<AuthModel>& reply) {
-  writeSignedInSession(reply);
+bool SocialSignInScreen::startSocialSession(const BaseModel<AuthModel>& reply) {
+  return writeSignedInSession(reply);
 }
 
 void SocialSignInScreen::runStatusSyncThenRoute(const LoginReply& reply) {

@@ -70,7 +70,8 @@ class SocialSignInScreen : public platform::ViewController {
 
  protected:
   void sendSocialLogin(const FormFields& form);
-  // The social session start shared by both screens (steps before the status sync).
-  void startSocialSession(const BaseModel<AuthModel>& reply);
+  // The social session start shared by both screens (steps before the status sync); false when
+  // the session could not be kept.
+  bool startSocialSession(const BaseModel<AuthModel>& reply);
   void runStatusSyncThenRoute(const LoginReply& reply);
 };

@@ -109,16 +109,12 @@ void AppDelegate::routeToStartScreen() {
     CommmonFunction::shared().showVerifyPinOnStart();
     return;
   }
-  auto storyboard = platform::Storyboard::named(QStringLiteral("Main"));
   if (!defaults.boolForKey(PreferenceKey::isLogin)) {
-    if (!mainWindow || !storyboard) return;
-    // Begun directly, not through the sheet presenter: each call adds one more sign-in sheet.
-    auto controller = storyboard->instantiate<platform::WindowController>(
-        QStringLiteral("LogInWindowController"));
-    if (!controller || !controller->window()) return;
-    mainWindow->beginSheet(controller->window(), [](int) {});
+    // Through the presenter, which holds the sheet and shows no second one.
+    CommmonFunction::shared().showLogInWindow();
     return;
   }
+  auto storyboard = platform::Storyboard::named(QStringLiteral("Main"));
   if (!storyboard) return;
   setMainContent(storyboard->instantiate<platform::ViewController>(QStringLiteral("SplitViewController")));
 }

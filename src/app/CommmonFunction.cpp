@@ -60,7 +60,13 @@ void CommmonFunction::presentFromStoryboard(platform::WindowControllerPtr& holde
 }
 
 void CommmonFunction::presentLogInWindow() {
+  if (isShown(logInSheet)) return;
   presentFromStoryboard(logInSheet, QStringLiteral("LogInWindowController"));
+}
+
+bool CommmonFunction::isShown(const platform::WindowControllerPtr& holder) const {
+  return holder && holder->isWindowLoaded() && appDel && appDel->mainWindow &&
+         holder->window()->sheetParent() == appDel->mainWindow;
 }
 
 void CommmonFunction::presentSignupWindow() {
@@ -85,4 +91,28 @@ void CommmonFunction::closeSheet(platform::WindowControllerPtr& holder) {
     holder->close();
   }
   holder.reset();
+}
+
+void CommmonFunction::closeSheetOf(platform::Window* sheet, platform::WindowControllerPtr& holder) {
+  if (!sheet) return;
+  if (holder && holder->isWindowLoaded() && holder->window() == sheet) {
+    closeSheet(holder);
+    return;
+  }
+  if (platform::Window* parent = sheet->sheetParent()) parent->endSheet(sheet);
+  sheet->orderOut();
+}
+
+void CommmonFunction::endAttachedSheet() {
+  if (!appDel || !appDel->mainWindow) return;
+  platform::Window* sheet = appDel->mainWindow->attachedSheet();
+  if (!sheet) return;
+  for (platform::WindowControllerPtr* holder :
+       {&verifyPinOnStartSheet, &logInSheet, &passwordSheet, &signupSheet, &resetPasswordSheet}) {
+    if (*holder && (*holder)->isWindowLoaded() && (*holder)->window() == sheet) {
+      closeSheet(*holder);
+      return;
+    }
+  }
+  appDel->mainWindow->endSheet(sheet);
 }

@@ -25,7 +25,8 @@ class CommmonFunction : public QObject {
   QPointer<AppDelegate> appDel;
 
   // Each schedules its presentation on the main queue and returns at once. The PIN sheet at
-  // start is scheduled only while none is held.
+  // start is scheduled only while none is held; a sign-in sheet is presented only while none
+  // is held on the main window, so that repeated routings show one.
   void showVerifyPinOnStart();
   void showLogInWindow();
   void showSignupWindow();
@@ -34,6 +35,11 @@ class CommmonFunction : public QObject {
 
   // Ends the held sheet on the main window, closes its controller and empties the holder.
   void closeSheet(platform::WindowControllerPtr& holder);
+  // Closes the sheet `sheet`: through the holder when it holds that sheet, else by ending it on
+  // the window that carries it. The holder is never left with another sheet closed.
+  void closeSheetOf(platform::Window* sheet, platform::WindowControllerPtr& holder);
+  // Ends the sheet attached to the main window; a held one is closed and its holder emptied.
+  void endAttachedSheet();
 
  private:
   CommmonFunction();
@@ -44,4 +50,6 @@ class CommmonFunction : public QObject {
   void presentPasswordWindow();
   void presentResetPasswordWindow();
   void presentFromStoryboard(platform::WindowControllerPtr& holder, const QString& identifier);
+  // Whether the holder's sheet is on the main window (attached or waiting there).
+  bool isShown(const platform::WindowControllerPtr& holder) const;
 };

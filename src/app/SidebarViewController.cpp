@@ -8,6 +8,7 @@
 #include "common/PreferenceKeys.h"
 #include "pages/FAQWC.h"
 #include "pages/SettingsViewController.h"
+#include "pin/PendingPinAction.h"
 #include "pin/PinProtectionOff.h"
 #include "pin/PinProtectionWC.h"
 #include "pin/VerifyPin.h"
@@ -360,20 +361,35 @@ void SidebarViewController::confirmSignOut() {
   const int response = alert.runModal();
   if (response == platform::Alert::firstButtonReturn) {
     diagnostics::line(QStringLiteral("OK Tapped"));
-    const std::weak_ptr<SidebarViewController> weak = sharedAs<SidebarViewController>();
-    ApiManager::shared().request(WebService::logout, {}, &CommonWS::printApiError,
-                                 [weak](const std::optional<QByteArray>& body) {
-                                   CommonWS::shared().handleLogoutResponse(
-                                       body, [weak](bool status) {
-                                         if (const auto self = weak.lock())
-                                           self->signOutCompleted(status);
-                                       });
-                                 });
+    // Signed out, the next account could lift the protection without this PIN: while a PIN is
+    // set, the sign-out waits for it.
+    if (!platform::UserDefaults::standard().boolForKey(PreferenceKey::isPinSeted)) {
+      sendSignOutRequest();
+      return;
+    }
+    pendingPinAction = PendingPinAction::signOut;
+    if (!signOutGate) {
+      signOutGate = std::make_shared<VerifyPin>(QStringLiteral("VerifyPin"));
+      signOutGate->sidebarViewController = sharedAs<SidebarViewController>();
+    }
+    if (appDelegate && appDelegate->mainWindow)
+      appDelegate->mainWindow->beginSheet(signOutGate->window());
   } else if (response == platform::Alert::firstButtonReturn + 1) {
     diagnostics::line(QStringLiteral("Cancel Tapped"));
   } else {
     diagnostics::line(QStringLiteral("No option"));
   }
+}
+
+void SidebarViewController::sendSignOutRequest() {
+  const std::weak_ptr<SidebarViewController> weak = sharedAs<SidebarViewController>();
+  ApiManager::shared().request(WebService::logout, {}, &CommonWS::printApiError,
+                               [weak](const std::optional<QByteArray>& body) {
+                                 CommonWS::shared().handleLogoutResponse(body, [weak](bool status) {
+                                   if (const auto self = weak.lock())
+                                     self->signOutCompleted(status);
+                                 });
+                               });
 }
 
 void SidebarViewController::signOutCompleted(bool status) {

@@ -22,6 +22,7 @@ class PinProtectionOff;
 class PinProtectionWC;
 class ProtectionViewController;
 class SettingsViewController;
+class VerifyPin;
 namespace platform {
 class Workspace;
 }
@@ -117,6 +118,10 @@ class SidebarViewController : public platform::ViewController {
   void pinStateChanged(const platform::Notification& notification);
   void applyLocalizedTexts();
   void signOutCompleted(bool status);
+  // Sends the sign-out request; its reply goes to signOutCompleted.
+  void sendSignOutRequest();
+  // The PIN check that a sign-out waits for while a PIN is set; made on first use.
+  std::shared_ptr<VerifyPin> signOutGate;
   // Lists the installed applications into wholeData.
   void getApplications();
 

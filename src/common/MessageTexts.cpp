@@ -27,3 +27,5 @@ MESSAGE_TEXT(signUpTitleText, "TREVLIN Sign Up")
 MESSAGE_TEXT(passwordsDidNotMatchText, "Passwords did not match")
 MESSAGE_TEXT(profileNotUpdatedText, "Profile Not updated")
 MESSAGE_TEXT(emailNotValidText, "Email not Valid")
+MESSAGE_TEXT(sessionNotKeptText,
+             "Your session could not be kept in the keychain. Please try again.")

@@ -23,3 +23,4 @@ const QString& signUpTitleText();
 const QString& passwordsDidNotMatchText();
 const QString& profileNotUpdatedText();
 const QString& emailNotValidText();
+const QString& sessionNotKeptText();

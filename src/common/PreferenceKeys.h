@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The keys of the application's preferences, spelled as they are stored.
 namespace PreferenceKey {
@@ -19,6 +20,10 @@ inline const QString userID = QStringLiteral("user_id");
 inline const QString userEmail = QStringLiteral("user_email");
 inline const QString userName = QStringLiteral("user_name");
 inline const QString userDevice = QStringLiteral("user_device");
+
+// What belongs to this Mac rather than to the account: kept when the service ends the session.
+inline const QStringList keptWhenSessionEnds = {currentLanguage, dnsLastStatus,
+                                                 dnsServersBeforeFilter, blockedAppDetails};
 }  // namespace PreferenceKey
 
 // The names of the keychain items (the secrets).

@@ -81,6 +81,10 @@ void ChangePin::loadWindow() {
   connect(newPinTF, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (confirmPinTF->isHidden()) confirmPinTF->setText(text);
   });
+  // The frame's close button does what btnCancel does.
+  window->closeButtonAction = [self = QPointer<ChangePin>(this)] {
+    if (self) self->cancel(self->btnCancel);
+  };
   setWindow(window);
 }
 

@@ -7,7 +7,8 @@ enum class PendingPinAction {
   protectionOff,
   disablePin,
   unblockApp,
-  unblockWebsite
+  unblockWebsite,
+  signOut
 };
 
 // The one process-wide pending action.

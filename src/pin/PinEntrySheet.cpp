@@ -60,6 +60,10 @@ void PinEntrySheet::loadWindow() {
   connect(btnCancel, &QPushButton::clicked, this, [this] { cancel(btnCancel); });
   connect(retrieveButton_, &QPushButton::clicked, this,
           [this] { retrieveTapped(retrieveButton_); });
+  // The frame's close button is Cancel.
+  window->closeButtonAction = [self = QPointer<PinEntrySheet>(this)] {
+    if (self) self->cancel(self->btnCancel);
+  };
   setWindow(window);
 }
 

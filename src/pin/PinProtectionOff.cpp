@@ -67,6 +67,10 @@ void PinProtectionOff::loadWindow() {
   connect(btnBack, &QPushButton::clicked, this, [this] { tappedBackButton(btnBack); });
   connect(btnChangePin, &QPushButton::clicked, this, [this] { changePin(btnChangePin); });
   connect(btnDisablePin, &QPushButton::clicked, this, [this] { disablePin(btnDisablePin); });
+  // The frame's close button does what btnBack does.
+  window->closeButtonAction = [self = QPointer<PinProtectionOff>(this)] {
+    if (self) self->tappedBackButton(self->btnBack);
+  };
   setWindow(window);
 }
 
@@ -98,6 +102,8 @@ void PinProtectionOff::tappedBackButton(QObject*) {
       NotificationName::pinProtectionOff,
       platform::UserDefaults::standard().boolForKey(PreferenceKey::isPinSeted));
   if (appDel && appDel->mainWindow) appDel->mainWindow->endSheet(window());
+  // Begun on another window than the recorded main window, it ends there.
+  pin_sheets::endSheet(window());
 }
 
 void PinProtectionOff::changePin(QObject*) {

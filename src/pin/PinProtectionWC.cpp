@@ -63,6 +63,10 @@ void PinProtectionWC::loadWindow() {
   connect(btnCancel, &QPushButton::clicked, this, [this] { cancel(btnCancel); });
   connect(btnSetPin, &QPushButton::clicked, this, [this] { setPin(btnSetPin); });
   connect(btnRandomPin, &QPushButton::clicked, this, [this] { RandomPin(btnRandomPin); });
+  // The frame's close button does what btnCancel does.
+  window->closeButtonAction = [self = QPointer<PinProtectionWC>(this)] {
+    if (self) self->cancel(self->btnCancel);
+  };
   setWindow(window);
 }
 
@@ -127,7 +131,11 @@ void PinProtectionWC::setPin(QObject*) {
     showAlert(ooopsText(), assignSixDigitPinText());
     return;
   }
-  platform::Keychain::write(KeychainItem::pin, pin);
+  // Without the PIN in the keychain the waiting-time sheet could set nothing.
+  if (!platform::Keychain::write(KeychainItem::pin, pin)) {
+    showAlert(ooopsText(), errorInPinSetupText());
+    return;
+  }
   PinTextField->setText(QString());
   close();
   wc = std::make_shared<setWaitingTimeWC>(QStringLiteral("setWaitingTimeWC"));

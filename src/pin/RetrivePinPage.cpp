@@ -1,6 +1,7 @@
 #include "pin/RetrivePinPage.h"
 
 #include "app/AppDelegate.h"
+#include "app/CommmonFunction.h"
 #include "common/Localization.h"
 #include "pages/LiveChat.h"
 #include "pin/PinSheets.h"
@@ -12,7 +13,6 @@
 #include <QVBoxLayout>
 
 bool isFromVerifyPinOnStart = false;
-std::shared_ptr<VerifyPinOnStart> retrievalBackSheet;
 
 RetrivePinPage::RetrivePinPage(const QString& windowNibName)
     : platform::WindowController(windowNibName),
@@ -66,6 +66,11 @@ void RetrivePinPage::loadWindow() {
 void RetrivePinPage::windowDidLoad() {
   btnBack->setHidden(!isFromVerifyPinOnStart);
   appDel = sharedAppDelegate();
+  // Over the launch screen the page is a sheet with Back, which its frame's close button does.
+  if (isFromVerifyPinOnStart)
+    window()->closeButtonAction = [self = QPointer<RetrivePinPage>(this)] {
+      if (self) self->tappedBack(self->btnBack);
+    };
 }
 
 void RetrivePinPage::liveChat(QObject* sender) {
@@ -77,7 +82,6 @@ void RetrivePinPage::tappedBack(QObject*) {
   platform::Window* main = appDel->mainWindow;
   if (!main) return;
   main->endSheet(window());
-  if (!retrievalBackSheet)
-    retrievalBackSheet = std::make_shared<VerifyPinOnStart>(QStringLiteral("VerifyPinOnStart"));
-  main->beginSheet(retrievalBackSheet->window());
+  // The PIN sheet at start comes back through the presenter, which holds it.
+  CommmonFunction::shared().showVerifyPinOnStart();
 }

@@ -14,9 +14,6 @@ class VerifyPinOnStart;
 // it when its window loads, to decide whether it offers Back.
 extern bool isFromVerifyPinOnStart;
 
-// The PIN sheet at start that a retrieval page's Back opens, made on first use and kept.
-extern std::shared_ptr<VerifyPinOnStart> retrievalBackSheet;
-
 // The page shown once the service has agreed to mail the PIN: it offers the live chat and, after
 // a retrieval from the PIN sheet at start, a way back to a PIN sheet.
 class RetrivePinPage : public platform::WindowController {

@@ -4,6 +4,7 @@
 
 #include "service/ReplyAcceptance.h"
 
+#include "app/SidebarViewController.h"
 #include "blocking/BlackListWebsitesViewController.h"
 #include "blocking/BlockAppsViewController.h"
 #include "blocking/BlockWebsiteModels.h"
@@ -87,6 +88,9 @@ void VerifyPin::handleVerifyResponse(const std::optional<BaseModel<CheckPinModel
       break;
     case PendingPinAction::unblockWebsite:
       unblockWebsite();
+      break;
+    case PendingPinAction::signOut:
+      signOut();
       break;
   }
 }
@@ -181,6 +185,12 @@ void VerifyPin::unblockWebsite() {
       });
 }
 
+void VerifyPin::signOut() {
+  if (const auto sidebar = sidebarViewController.lock()) sidebar->sendSignOutRequest();
+  pinTF->clear();
+  endOwnSheet();
+}
+
 void VerifyPin::cancel(QObject*) {
   switch (pendingPinAction) {
     case PendingPinAction::disablePin:
@@ -195,8 +205,11 @@ void VerifyPin::cancel(QObject*) {
     case PendingPinAction::none:
     case PendingPinAction::uninstallApp:
     case PendingPinAction::protectionOff:
+    case PendingPinAction::signOut:
       break;
   }
+  // The action waits no more: a later right PIN carries out nothing it did not ask for.
+  pendingPinAction = PendingPinAction::none;
   pinTF->clear();
   endOwnSheet();
 }

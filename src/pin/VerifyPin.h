@@ -10,6 +10,7 @@
 
 class BlockAppsViewController;
 class BlackListWebsitesViewController;
+class SidebarViewController;
 struct UnblockWebsiteModel;
 
 // The PIN check sheet: asks for the PIN before a protected action and carries the action named
@@ -25,6 +26,8 @@ class VerifyPin : public PinEntrySheet {
   std::shared_ptr<BlockAppsViewController> blockAppsViewController;
   // Set by the website block-list screen when its view loads.
   std::weak_ptr<BlackListWebsitesViewController> blackListWebsitesViewController;
+  // Set by the sidebar whose sign-out waits for this check.
+  std::weak_ptr<SidebarViewController> sidebarViewController;
 
   QPointer<QPushButton> btnRetrieveMyPinCode;
 
@@ -44,6 +47,7 @@ class VerifyPin : public PinEntrySheet {
   void disablePin();
   void unblockApp();
   void unblockWebsite();
+  void signOut();
   void endOwnSheet();
   void closeGate();
 };

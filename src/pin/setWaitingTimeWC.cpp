@@ -84,10 +84,18 @@ void setWaitingTimeWC::loadWindow() {
 
   connect(btnCancel, &QPushButton::clicked, this, [this] { cancel(btnCancel); });
   connect(btnSetTheTime, &QPushButton::clicked, this, [this] { setTime(btnSetTheTime); });
+  // The frame's close button does what btnCancel does.
+  window->closeButtonAction = [self = QPointer<setWaitingTimeWC>(this)] {
+    if (self) self->cancel(self->btnCancel);
+  };
   setWindow(window);
 }
 
-void setWaitingTimeWC::windowDidLoad() { applyLocalizedTexts(); }
+void setWaitingTimeWC::windowDidLoad() {
+  applyLocalizedTexts();
+  pin_ = platform::Keychain::read(KeychainItem::pin);
+  platform::Keychain::remove(KeychainItem::pin);
+}
 
 void setWaitingTimeWC::applyLocalizedTexts() {
   lblSetWaitingTime->setText(localized(QStringLiteral("Set Waiting Time")));
@@ -133,10 +141,9 @@ void setWaitingTimeWC::selectedHours(QObject* sender) {
 }
 
 void setWaitingTimeWC::setTime(QObject*) {
-  const auto pin = platform::Keychain::read(KeychainItem::pin);
-  if (!pin) return;
+  if (!pin_) return;
   auto self = sharedAs<setWaitingTimeWC>();
-  CommonWS::shared().setupPin(hours, *pin,
+  CommonWS::shared().setupPin(hours, *pin_,
                               [self](std::optional<BaseModel<SetupPinModel>> reply, bool success) {
                                 self->handleSetupResponse(reply, success);
                               });
@@ -156,7 +163,11 @@ void setWaitingTimeWC::handleSetupResponse(const std::optional<BaseModel<SetupPi
   platform::UserDefaults::standard().setBool(PreferenceKey::isPinSeted, true);
   platform::NotificationCenter::defaultCenter().post(NotificationName::pinProtectionOff, true);
   diagnostics::line(QStringLiteral("Setup Pin Model Response - ") + reply->description());
+  pin_.reset();
   close();
 }
 
-void setWaitingTimeWC::cancel(QObject*) { close(); }
+void setWaitingTimeWC::cancel(QObject*) {
+  pin_.reset();
+  close();
+}

@@ -11,7 +11,10 @@
 #include <optional>
 
 // The waiting-time sheet: the user chooses how long the service waits before it mails a
-// forgotten PIN, and Set Time registers the PIN being set (keychain item "pin") with that time.
+// forgotten PIN, and Set Time registers the PIN being set with that time. The set-PIN sheet hands
+// the PIN over in the keychain item "pin"; this sheet takes it out of the keychain as it loads and
+// keeps it only in memory, so that a PIN hidden from the user cannot be read back from the
+// keychain, whatever way the set-up ends.
 class setWaitingTimeWC : public platform::WindowController {
   Q_OBJECT
 
@@ -42,4 +45,7 @@ class setWaitingTimeWC : public platform::WindowController {
  protected:
   void loadWindow() override;
   void windowDidLoad() override;
+
+ private:
+  std::optional<QString> pin_;
 };

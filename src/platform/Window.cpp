@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace platform {
@@ -145,6 +146,16 @@ void Window::hideEvent(QHideEvent* event) {
 }
 
 void Window::closeEvent(QCloseEvent* event) {
+  // Only the window system's close (the frame's button) is spontaneous.
+  if (event->spontaneous() && closeButtonAction) {
+    event->ignore();
+    // On a later turn: the action may close this window itself, which Qt refuses while the
+    // close event is still being handled.
+    QTimer::singleShot(0, this, [this] {
+      if (const auto action = closeButtonAction) action();  // may release this window
+    });
+    return;
+  }
   // Closing a sheet ends it, so that the sheets waiting behind it come forward.
   if (sheetParent_) sheetParent_->endSheet(this);
   const bool wasShownOnItsOwn = isVisible() && !isSheet();

@@ -56,6 +56,10 @@ class Window : public QWidget {
   // The window deletes itself once it is closed or its sheet ends (its owner is gone).
   void releaseWhenClosed() { releasedWhenClosed_ = true; }
 
+  // What the close button of the window's frame does, when set (a sheet's Cancel): the window
+  // stays until the action takes it away. Closes asked for by code are not affected.
+  std::function<void()> closeButtonAction;
+
  signals:
   void willClose();
 

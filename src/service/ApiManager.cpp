@@ -1,6 +1,7 @@
 #include "service/ApiManager.h"
 
 #include "app/AppDelegate.h"
+#include "app/CommmonFunction.h"
 #include "app/ViewController.h"
 #include "common/Alerts.h"
 #include "common/Configuration.h"
@@ -19,6 +20,7 @@
 #include "service/HttpSession.h"
 #include "service/Reachability.h"
 
+#include <QScopeGuard>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -174,6 +176,12 @@ void ApiManager::handlePostResponse(const Outcome& outcome, WebService endpoint,
 }
 
 void ApiManager::forceSignOut(WebService endpoint) {
+  // The keychain's calls wait in a nested event loop, where another refused reply can arrive:
+  // the session ends once.
+  static bool signingOut = false;
+  if (signingOut) return;
+  signingOut = true;
+  const auto done = qScopeGuard([] { signingOut = false; });
   auto& defaults = platform::UserDefaults::standard();
   const bool isLoggedOut = defaults.boolForKey(PreferenceKey::isLoggedOut);
   AppDelegate* delegate = sharedAppDelegate();
@@ -184,11 +192,15 @@ void ApiManager::forceSignOut(WebService endpoint) {
     if (!windows.isEmpty()) windows.first()->orderFrontRegardless();
     return;
   }
-  if (!isLoggedOut && mainWindow) {
-    if (platform::Window* sheet = mainWindow->attachedSheet()) mainWindow->endSheet(sheet);
-  }
+  if (!isLoggedOut) CommmonFunction::shared().endAttachedSheet();
 
+  QVariantMap kept;
+  for (const QString& key : PreferenceKey::keptWhenSessionEnds) {
+    const QVariant value = defaults.object(key);
+    if (value.isValid()) kept.insert(key, value);
+  }
   defaults.removePersistentDomain();
+  for (auto it = kept.cbegin(); it != kept.cend(); ++it) defaults.setObject(it.key(), it.value());
   defaults.synchronize();
   platform::Keychain::remove(KeychainItem::loginToken);
   platform::Keychain::remove(KeychainItem::pin);

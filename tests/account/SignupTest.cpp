@@ -46,7 +46,8 @@ TEST_F(Signup, aNewAccountSignsInAndShowsTheHomeScreenAtOnce) {
   EXPECT_EQ(window->attachedSheet(), nullptr);
   EXPECT_EQ(window->minimumSize(), QSize(800, 500));
   EXPECT_TRUE(defaults().boolForKey(PreferenceKey::isLogin));
-  EXPECT_TRUE(defaults().boolForKey(PreferenceKey::isLoggedOut)) << "kept as it was";
+  // A new account is signed in: the next launch asks its PIN at start like any other.
+  EXPECT_FALSE(defaults().boolForKey(PreferenceKey::isLoggedOut));
   const auto token = platform::Keychain::read(KeychainItem::loginToken);
   ASSERT_TRUE(token);
   EXPECT_TRUE(harness.server->isSessionLive(token->toUtf8()));

@@ -51,18 +51,23 @@ TEST_F(SheetPresenter, twoPinRequestsInOneTurnBothPresent) {
   EXPECT_EQ(window->sheets().at(1), verifyPinOnStartSheet->window());
 }
 
-TEST_F(SheetPresenter, aSecondSignInSheetReplacesTheHeldOneAndCloseEndsOnlyThatOne) {
+TEST_F(SheetPresenter, aSignInSheetIsShownOnceWhileItIsOnTheMainWindow) {
   presenter().showLogInWindow();
   ASSERT_TRUE(waitUntil([&] { return logInSheet != nullptr; }));
   auto first = logInSheet;
   presenter().showLogInWindow();
-  ASSERT_TRUE(waitUntil([&] { return logInSheet != first; }));
-  EXPECT_EQ(window->sheets().size(), 2);
+  presenter().showLogInWindow();
+  QTest::qWait(50);
+  EXPECT_EQ(logInSheet, first);
+  EXPECT_EQ(window->sheets(), QList<platform::Window*>{first->window()});
 
+  // Once it is closed, the next request shows a new one.
   presenter().closeSheet(logInSheet);
-  EXPECT_FALSE(logInSheet);
-  ASSERT_EQ(window->sheets().size(), 1);
-  EXPECT_EQ(window->attachedSheet(), first->window());
+  EXPECT_EQ(window->attachedSheet(), nullptr);
+  presenter().showLogInWindow();
+  ASSERT_TRUE(waitUntil([&] { return logInSheet != nullptr; }));
+  EXPECT_NE(logInSheet, first);
+  EXPECT_EQ(window->sheets(), QList<platform::Window*>{logInSheet->window()});
 }
 
 TEST_F(SheetPresenter, everyAccountSheetIsHeldUntilClosed) {

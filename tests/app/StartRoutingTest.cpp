@@ -90,18 +90,19 @@ TEST(StartRoutingAgain, keepsAHomeScreenAlreadyShown) {
   EXPECT_EQ(window->contentViewController(), home);
 }
 
-TEST(StartRoutingAgain, statusItemRoutingAddsOneMoreSignInSheetEachTime) {
+TEST(StartRoutingAgain, statusItemRoutingKeepsTheOneHeldSignInSheet) {
   AppHarness app;
   app.launch();
   platform::Window* window = app.mainWindow();
   ASSERT_TRUE(waitUntil([&] { return window->attachedSheet() != nullptr; }));
+  ASSERT_TRUE(logInSheet);
+  const auto shown = logInSheet;
 
   app.delegate()->routeToStartScreen();
   app.delegate()->routeToStartScreen();
-  EXPECT_EQ(window->sheets().size(), 3);
-  // The presenter still holds only the sheet it showed.
-  ASSERT_TRUE(logInSheet);
-  EXPECT_EQ(window->attachedSheet(), logInSheet->window());
+  QTest::qWait(50);
+  EXPECT_EQ(logInSheet, shown);
+  EXPECT_EQ(window->sheets(), QList<platform::Window*>{shown->window()});
 }
 
 TEST(StartRoutingAgain, homeScreenStartsOnTheProtectionScreenWithAFixedDivider) {

@@ -45,15 +45,24 @@ class StatusItemAction : public ::testing::Test {
   platform::Window* window = nullptr;
 };
 
-TEST_F(StatusItemAction, signedOutEachUseAddsASignInSheetAfterPostingThePinState) {
+TEST_F(StatusItemAction, signedOutTheSignInSheetIsTheHeldOneAfterPostingThePinState) {
   launchAndWaitForTheFirstSheet();
+  ASSERT_TRUE(logInSheet);
+  auto first = logInSheet;
   click();
-  ASSERT_TRUE(waitUntil([&] { return window->sheets().size() == 2; }));
-  ASSERT_EQ(posted.size(), 1);
+  ASSERT_TRUE(waitUntil([&] { return posted.size() == 1; }));
   EXPECT_EQ(posted.first(), QVariant(false));
   click();
-  ASSERT_TRUE(waitUntil([&] { return window->sheets().size() == 3; }));
-  EXPECT_EQ(posted.size(), 2);
+  ASSERT_TRUE(waitUntil([&] { return posted.size() == 2; }));
+  QTest::qWait(50);
+  EXPECT_EQ(logInSheet, first);
+  EXPECT_EQ(window->sheets(), QList<platform::Window*>{first->window()});
+
+  // Without a sheet, the status item's sign-in sheet is held by the presenter.
+  CommmonFunction::shared().closeSheet(logInSheet);
+  click();
+  ASSERT_TRUE(waitUntil([&] { return logInSheet != nullptr; }));
+  EXPECT_EQ(window->sheets(), QList<platform::Window*>{logInSheet->window()});
 }
 
 TEST_F(StatusItemAction, aPinReportedByTheSyncIsAskedForOnceWhileItsSheetIsHeld) {

@@ -16,9 +16,13 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 #include <optional>
 
@@ -85,6 +89,17 @@ class PinTest : public ::testing::Test {
     return found;
   }
 
+  // Closes the window as its frame's close button does: the window system's close request
+  // reaches the native window, which hands the widget a spontaneous close event.
+  static void closeByFrame(platform::Window* window) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_NE(window->windowHandle(), nullptr);
+    QCloseEvent request;
+    QCoreApplication::sendEvent(window->windowHandle(), &request);
+    QTest::qWait(20);  // the close button's action runs on a later turn
+  }
+
   void click(platform::WindowController& controller, const char* name) {
     auto* button = control(controller, name);
     if (!button) return;
@@ -113,6 +128,19 @@ class PinTest : public ::testing::Test {
     for (const auto& p : posted)
       if (p.name == name) found.push_back(p);
     return found;
+  }
+
+  // Whether the Secret Service holds this application's item "pin", asked as the user would ask
+  // it: `secret-tool search --all --unlock user pin`, narrowed to this test's service name so
+  // that the items other tests add and remove meanwhile do not disturb the listing.
+  bool secretServiceHoldsPin() const {
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {"search", "--all", "--unlock", "user", KeychainItem::pin, "server",
+                service->bundleIdentifier});
+    EXPECT_TRUE(tool.waitForFinished(10000));
+    // The item's label is the service name; its attributes are listed on the error output.
+    return tool.readAllStandardOutput().contains("label = " + service->bundleIdentifier.toUtf8());
   }
 
   bool alertSaid(const QString& title, const QString& message) const {

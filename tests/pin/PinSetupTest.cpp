@@ -25,6 +25,13 @@ class SetPin : public PinTest {
     return std::dynamic_pointer_cast<setWaitingTimeWC>(sheet->wc);
   }
 
+  // Presses Set Time on the waiting-time sheet and waits for the set-up reply.
+  void setTime() {
+    ASSERT_TRUE(waitingSheet());
+    click(*waitingSheet(), "btnSetTheTime");
+    ASSERT_TRUE(waitForRequests("setupPin"));
+  }
+
   std::shared_ptr<PinProtectionWC> sheet;
 };
 
@@ -50,14 +57,16 @@ TEST_F(SetPin, onlySixDigitsCanBeSet) {
   EXPECT_EQ(field()->text(), "123456");
 }
 
-TEST_F(SetPin, aTypedPinIsKeptAndTheWaitingTimeComesNext) {
+TEST_F(SetPin, aTypedPinGoesToTheWaitingTimeWithoutStayingInTheKeychain) {
   QTest::keyClicks(field(), "246810");
   click(*sheet, "btnSetPin");
-  EXPECT_EQ(platform::Keychain::read(KeychainItem::pin), "246810");
   EXPECT_EQ(field()->text(), "");
   ASSERT_TRUE(waitingSheet());
   EXPECT_EQ(window->sheets(), QList<platform::Window*>{waitingSheet()->window()});
   EXPECT_FALSE(sheet->window()->isVisible());
+  EXPECT_FALSE(secretServiceHoldsPin());
+  setTime();
+  EXPECT_EQ(lastField("setupPin", "pin"), "246810");
 }
 
 TEST_F(SetPin, aHiddenPinIsNeverShownAndCanBeSetAtOnce) {
@@ -70,8 +79,12 @@ TEST_F(SetPin, aHiddenPinIsNeverShownAndCanBeSetAtOnce) {
   const QString second = field()->text();
   EXPECT_EQ(second.size(), 6);
   click(*sheet, "btnSetPin");
-  EXPECT_EQ(platform::Keychain::read(KeychainItem::pin), second);
-  EXPECT_TRUE(waitingSheet());
+  // The hidden PIN cannot be read back from the keychain, before or after the set-up.
+  EXPECT_FALSE(secretServiceHoldsPin());
+  setTime();
+  EXPECT_EQ(lastField("setupPin", "pin"), second);
+  EXPECT_TRUE(defaults().boolForKey(PreferenceKey::isPinSeted));
+  EXPECT_FALSE(secretServiceHoldsPin());
 }
 
 TEST_F(SetPin, typingAfterAHiddenPinStartsAgainInClear) {
@@ -111,6 +124,7 @@ class WaitingTime : public PinTest {
   void SetUp() override {
     start({}, false, false);
     ASSERT_TRUE(platform::Keychain::write(KeychainItem::pin, "135790"));
+    ASSERT_TRUE(secretServiceHoldsPin());
   }
   void open() {
     sheet = std::make_shared<setWaitingTimeWC>(QStringLiteral("setWaitingTimeWC"));
@@ -142,8 +156,7 @@ TEST_F(WaitingTime, registersThePinWithTwelveHoursUnlessChosen) {
     EXPECT_FALSE(line.contains("135790")) << line.toStdString();
   }
   EXPECT_TRUE(logged);
-  // The PIN being set stays in the keychain.
-  EXPECT_EQ(platform::Keychain::read(KeychainItem::pin), "135790");
+  EXPECT_FALSE(secretServiceHoldsPin());
 }
 
 struct ChoiceCase {
@@ -175,9 +188,11 @@ TEST_F(WaitingTime, aRefusedSetUpKeepsTheSheetAndTheState) {
   EXPECT_FALSE(defaults().boolForKey(PreferenceKey::isPinSeted));
   EXPECT_TRUE(postedNamed(NotificationName::pinProtectionOff).empty());
   EXPECT_EQ(window->attachedSheet(), sheet->window());
-  // Set Time can be pressed again; each press sends.
+  EXPECT_FALSE(secretServiceHoldsPin());
+  // Set Time can be pressed again; each press sends the PIN.
   setTime();
   EXPECT_EQ(server().requestsTo("setupPin").size(), 2u);
+  EXPECT_EQ(lastField("setupPin", "pin"), "135790");
 }
 
 TEST_F(WaitingTime, anUndecodableReplySaysSo) {
@@ -197,13 +212,23 @@ TEST_F(WaitingTime, withoutAPinBeingSetNothingIsSent) {
   EXPECT_TRUE(platform::Alert::history().isEmpty());
 }
 
-TEST_F(WaitingTime, cancelSendsNothing) {
+class WaitingTimeCancel : public WaitingTime, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaitingTimeCancel, sendsNothingAndLeavesNoPinBehind) {
   open();
-  click(*sheet, "btnCancel");
+  if (GetParam())
+    closeByFrame(sheet->window());
+  else
+    click(*sheet, "btnCancel");
   EXPECT_EQ(window->attachedSheet(), nullptr);
+  EXPECT_FALSE(sheet->window()->isVisible());
   QTest::qWait(100);
   EXPECT_TRUE(server().requestsTo("setupPin").empty());
+  EXPECT_FALSE(secretServiceHoldsPin());
 }
+
+INSTANTIATE_TEST_SUITE_P(By, WaitingTimeCancel, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "frame" : "button"; });
 
 TEST_F(WaitingTime, frenchGetsItsOwnSizes) {
   defaults().setObject(PreferenceKey::currentLanguage, "fr");
@@ -257,6 +282,26 @@ TEST_F(Confirmation, noGoesBackToTheSetUp) {
   click(*sheet, "btnNo");
   ASSERT_TRUE(std::dynamic_pointer_cast<PinProtectionWC>(sheet->wc));
   EXPECT_EQ(window->sheets(), QList<platform::Window*>{sheet->wc->window()});
+}
+
+// A session whose D-Bus has no Secret Service: the PIN cannot be handed to the waiting time.
+TEST(SetPinWithoutKeychain, alertsAndStaysOnTheSetPinSheet) {
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/trevlin-no-bus");
+  protection_testing::ExportedMac env;
+  AppHarness app;
+  platform::Window window;
+  window.resize(800, 500);
+  window.orderFront();
+  auto sheet = std::make_shared<PinProtectionWC>(QStringLiteral("PinProtectionWC"));
+  window.beginSheet(sheet->window());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet->window()));
+  QTest::keyClicks(sheet->PinTextField, "246810");
+  QTest::mouseClick(sheet->btnSetPin, Qt::LeftButton);
+  ASSERT_EQ(platform::Alert::history().size(), 1);
+  EXPECT_EQ(platform::Alert::history().first().messageText, "Ooops");
+  EXPECT_EQ(platform::Alert::history().first().informativeText, "Error in pin setup");
+  EXPECT_FALSE(sheet->wc);
+  EXPECT_EQ(window.sheets(), QList<platform::Window*>{sheet->window()});
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "PinFixture.h"
 
+#include "app/AppDelegate.h"
 #include "app/CommmonFunction.h"
 #include "pin/RetrivePinPage.h"
 #include "pin/VerifyPinOnStart.h"
+#include "platform/StatusItem.h"
 
 using namespace pin_testing;
 using protection_testing::printedLines;
@@ -70,16 +72,25 @@ TEST_F(PinAtStart, aWrongPinCountsAndKeepsTheSheet) {
   EXPECT_EQ(mainContentClass(window), "ViewController");
 }
 
-TEST_F(PinAtStart, cancelOpensAFreshSheetWhileAPinIsSet) {
+class PinAtStartCancel : public PinAtStart, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PinAtStartCancel, opensAFreshSheetWhileAPinIsSet) {
   auto first = sheet();
   QTest::keyClicks(first->pinTF, "12");
   defaults().setInteger(PreferenceKey::attemp, 2);
-  click(*first, "btnCancel");
+  if (GetParam())
+    closeByFrame(first->window());
+  else
+    click(*first, "btnCancel");
   ASSERT_TRUE(waitUntil([&] { return sheet() && sheet() != first; }));
   EXPECT_EQ(window->sheets(), QList<platform::Window*>{sheet()->window()});
+  EXPECT_FALSE(first->window()->isVisible());
   EXPECT_EQ(sheet()->pinTF->text(), "");
   EXPECT_EQ(defaults().integerForKey(PreferenceKey::attemp), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(By, PinAtStartCancel, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "frame" : "button"; });
 
 TEST_F(PinAtStart, cancelWithoutAPinLeavesTheLaunchScreen) {
   defaults().setBool(PreferenceKey::isPinSeted, false);
@@ -105,11 +116,21 @@ TEST_F(PinAtStart, anAcceptedRetrievalReplacesTheSheetWithThePageAndBackReturns)
 
   ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
   QTest::mouseClick(back, Qt::LeftButton);
-  ASSERT_TRUE(retrievalBackSheet);
-  EXPECT_EQ(window->sheets(), QList<platform::Window*>{retrievalBackSheet->window()});
+  // The PIN sheet comes back through the presenter, which holds it.
+  ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+  EXPECT_EQ(window->sheets(), QList<platform::Window*>{sheet()->window()});
 
-  // Its Cancel takes it away too and opens the presenter's PIN sheet again.
-  click(*retrievalBackSheet, "btnCancel");
+  // Its Cancel opens a fresh one, held in its place.
+  auto back1 = sheet();
+  click(*back1, "btnCancel");
+  ASSERT_TRUE(waitUntil([&] { return sheet() && sheet() != back1; }));
+  EXPECT_EQ(window->sheets(), QList<platform::Window*>{sheet()->window()});
+}
+
+TEST_F(PinAtStart, theRetrievalPageClosedByItsFrameGoesBackToAPinSheet) {
+  click(*sheet(), "btnRetrieveMyPin");
+  ASSERT_TRUE(waitUntil([&] { return !verifyPinOnStartSheet && window->attachedSheet(); }));
+  closeByFrame(window->attachedSheet());
   ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
   EXPECT_EQ(window->sheets(), QList<platform::Window*>{sheet()->window()});
 }
@@ -119,10 +140,17 @@ TEST_F(PinAtStart, theSheetBackFromRetrievalLeadsHomeWithTheRightPin) {
   ASSERT_TRUE(waitUntil([&] { return !verifyPinOnStartSheet && window->attachedSheet(); }));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window->attachedSheet()));
   QTest::mouseClick(window->attachedSheet()->findChild<QPushButton*>("btnBack"), Qt::LeftButton);
-  ASSERT_TRUE(retrievalBackSheet);
-  verifyWith(*retrievalBackSheet, thePin);
+  ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+  verifyWith(*sheet(), thePin);
   ASSERT_TRUE(waitUntil([&] { return mainContentClass(window) == "SplitViewController"; }));
   EXPECT_EQ(window->attachedSheet(), nullptr);
+  // The presenter still holds the accepted sheet: the status item does not ask again.
+  server().clearRequests();
+  service->app.delegate()->statusItem->button()->performClick();
+  ASSERT_TRUE(waitForRequests("sync-url"));
+  QTest::qWait(100);
+  EXPECT_EQ(window->attachedSheet(), nullptr);
+  EXPECT_EQ(mainContentClass(window), "SplitViewController");
 }
 
 TEST_F(PinAtStart, aRefusedRetrievalKeepsTheSheet) {

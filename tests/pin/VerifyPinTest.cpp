@@ -306,15 +306,20 @@ struct CancelCase {
 
 void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
-class GateCancel : public Gate, public ::testing::WithParamInterface<CancelCase> {};
+// Each case by the Cancel button and by the frame's close button.
+class GateCancel : public Gate,
+                   public ::testing::WithParamInterface<std::tuple<CancelCase, bool>> {};
 
 TEST_P(GateCancel, putsTheWaitingControlBack) {
-  const CancelCase& c = GetParam();
+  const CancelCase& c = std::get<0>(GetParam());
   pendingPinAction = c.pending;
   defaults().setBool(PreferenceKey::isPinSeted, true);
   defaults().setInteger(PreferenceKey::attemp, 2);
-  QTest::keyClicks(gate->pinTF, "1234");
-  click(*gate, "btnCancel");
+  QTest::keyClicks(gate->pinTF, "482913");
+  if (std::get<1>(GetParam()))
+    closeByFrame(gate->window());
+  else
+    click(*gate, "btnCancel");
   if (c.notification.isEmpty()) {
     EXPECT_TRUE(posted.empty());
   } else {
@@ -323,24 +328,37 @@ TEST_P(GateCancel, putsTheWaitingControlBack) {
     EXPECT_EQ(posted[0].object, QVariant(c.value));
   }
   EXPECT_FALSE(gateShown());
+  EXPECT_FALSE(gate->window()->isVisible());
   EXPECT_EQ(gate->pinTF->text(), "");
-  EXPECT_EQ(pendingPinAction, c.pending);
+  EXPECT_EQ(pendingPinAction, PendingPinAction::none);
   EXPECT_EQ(defaults().integerForKey(PreferenceKey::attemp), 2);
   EXPECT_TRUE(server().requestsTo("checkPin").empty());
+
+  // Shown again, a Verify without typing carries nothing out.
+  present(*gate);
+  click(*gate, "btnVerify");
+  ASSERT_TRUE(waitForRequests("checkPin"));
+  EXPECT_EQ(lastField("checkPin", "pin"), "");
+  EXPECT_TRUE(gateShown());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pending, GateCancel,
-    ::testing::Values(CancelCase{"none", PendingPinAction::none, {}, false},
-                      CancelCase{"uninstallApp", PendingPinAction::uninstallApp, {}, false},
-                      CancelCase{"protectionOff", PendingPinAction::protectionOff, {}, false},
-                      CancelCase{"disablePin", PendingPinAction::disablePin,
-                                 NotificationName::pinProtectionOff, true},
-                      CancelCase{"unblockApp", PendingPinAction::unblockApp,
-                                 NotificationName::blockAppSwitchState, true},
-                      CancelCase{"unblockWebsite", PendingPinAction::unblockWebsite,
-                                 NotificationName::blackListWebsiteState, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    ::testing::Combine(
+        ::testing::Values(CancelCase{"none", PendingPinAction::none, {}, false},
+                          CancelCase{"uninstallApp", PendingPinAction::uninstallApp, {}, false},
+                          CancelCase{"protectionOff", PendingPinAction::protectionOff, {}, false},
+                          CancelCase{"disablePin", PendingPinAction::disablePin,
+                                     NotificationName::pinProtectionOff, true},
+                          CancelCase{"unblockApp", PendingPinAction::unblockApp,
+                                     NotificationName::blockAppSwitchState, true},
+                          CancelCase{"unblockWebsite", PendingPinAction::unblockWebsite,
+                                     NotificationName::blackListWebsiteState, true},
+                          CancelCase{"signOut", PendingPinAction::signOut, {}, false}),
+        ::testing::Bool()),
+    [](const auto& p) {
+      return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "ByFrame" : "");
+    });
 
 TEST_F(Gate, anAcceptedRetrievalBringsThePageWithoutBack) {
   isFromVerifyPinOnStart = true;

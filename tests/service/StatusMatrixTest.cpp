@@ -126,6 +126,8 @@ class SessionEnd : public ::testing::TestWithParam<WebService::Case> {
     QVariantMap preferences{{PreferenceKey::userEmail, "ada@example.org"},
                             {PreferenceKey::currentLanguage, "en"},
                             {PreferenceKey::blockedAppDetails, QStringList{"Poker"}},
+                            {PreferenceKey::dnsServersBeforeFilter,
+                             QVariantMap{{"Wi-Fi", QStringList{"8.8.8.8"}}}},
                             {PreferenceKey::isPinEnable, true},
                             {PreferenceKey::userID, 7}};
     if (signedOut) {
@@ -169,12 +171,16 @@ class SessionEnd : public ::testing::TestWithParam<WebService::Case> {
     QTest::qWait(150);
   }
 
+  // Everything of the account goes; what belongs to this Mac stays.
   void expectEverythingRemoved() {
     auto& defaults = platform::UserDefaults::standard();
     for (const QString& key :
-         {PreferenceKey::userEmail, PreferenceKey::currentLanguage,
-          PreferenceKey::blockedAppDetails, PreferenceKey::isPinEnable, PreferenceKey::userID})
+         {PreferenceKey::userEmail, PreferenceKey::isPinEnable, PreferenceKey::userID})
       EXPECT_FALSE(defaults.object(key).isValid()) << key.toStdString();
+    EXPECT_EQ(defaults.stringForKey(PreferenceKey::currentLanguage), "en");
+    EXPECT_EQ(defaults.stringArrayForKey(PreferenceKey::blockedAppDetails), QStringList{"Poker"});
+    EXPECT_EQ(defaults.object(PreferenceKey::dnsServersBeforeFilter).toMap().value("Wi-Fi").toStringList(),
+              QStringList{"8.8.8.8"});
     EXPECT_FALSE(defaults.boolForKey(PreferenceKey::isLogin));
     EXPECT_TRUE(defaults.boolForKey(PreferenceKey::isLoggedOut));
     platform::Keychain::forgetCached();
@@ -245,8 +251,9 @@ TEST_F(SessionEnd, signedOutAnotherCallResetsButLeavesTheSheetInPlace) {
   EXPECT_EQ(completions, 0);
   expectEverythingRemoved();
   EXPECT_EQ(window->attachedSheet(), signInSheet);
-  // The new launch screen's routing begins one more sign-in sheet after it.
-  ASSERT_TRUE(waitUntil([&] { return window->sheets().size() == 2; }));
+  // The new launch screen's routing finds the sign-in sheet shown and adds none.
+  QTest::qWait(2000);
+  EXPECT_EQ(window->sheets(), QList<platform::Window*>{signInSheet});
 }
 
 }  // namespace
