@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QOperatingSystemVersion>
@@ -94,6 +95,8 @@ struct Exchange {
 
 }  // namespace
 
+HttpSession::HttpSession() : cookies_(new QNetworkCookieJar(this)) {}
+
 HttpSession& HttpSession::shared() {
   // Kept for the life of the process.
   static HttpSession* session = new HttpSession;
@@ -132,6 +135,9 @@ void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByte
   // per manager, and six replies that never end would otherwise hold every later request.
   auto* manager = new QNetworkAccessManager(this);
   manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+  // The cookies stay the session's, as with one manager.
+  manager->setCookieJar(cookies_);
+  cookies_->setParent(this);
   QNetworkReply* reply = manager->post(request, body);
   reply->setReadBufferSize(readBufferBytes);
   auto exchange = std::make_shared<Exchange>();

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QNetworkCookieJar;
+
 // What came back for one request: the HTTP status and the body (gzip already decoded), or why
 // no usable reply came.
 struct HttpOutcome {
@@ -48,7 +50,8 @@ class HttpSession : public QObject {
   void setDeadlineForTesting(std::chrono::milliseconds deadline) { deadline_ = deadline; }
 
  private:
-  HttpSession() = default;
+  HttpSession();
+  QNetworkCookieJar* cookies_;
   std::optional<QList<QPair<QByteArray, QByteArray>>> sessionHeaders_;
   std::chrono::milliseconds deadline_ = defaultDeadline;
 };
