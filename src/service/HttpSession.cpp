@@ -87,6 +87,12 @@ ServiceError tooLarge(qint64 bytes, bool exact, int status) {
       status};
 }
 
+// Reads what has arrived, up to one byte past the cap (enough to tell that it is passed).
+void readUpToCap(QNetworkReply& reply, QByteArray& body) {
+  const qint64 room = HttpSession::maxBodyBytes + 1 - body.size();
+  if (room > 0) body += reply.read(std::min(reply.bytesAvailable(), room));
+}
+
 // What one request has gathered so far, and why it was stopped when it was.
 struct Exchange {
   QByteArray body;
@@ -169,7 +175,7 @@ void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByte
   });
   connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, stop, status] {
     if (exchange->stopped) return;
-    exchange->body += reply->read(maxBodyBytes + 1 - exchange->body.size());
+    readUpToCap(*reply, exchange->body);
     if (exchange->body.size() > maxBodyBytes) stop(tooLarge(exchange->body.size(), false, status()));
   });
   connect(reply, &QNetworkReply::redirected, reply, [reply, url, exchange, stop](const QUrl& to) {
@@ -208,7 +214,7 @@ void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByte
               return;
             }
             outcome.status = statusValue.toInt();
-            exchange->body += reply->read(maxBodyBytes + 1 - exchange->body.size());
+            readUpToCap(*reply, exchange->body);
             if (exchange->body.size() > maxBodyBytes) {
               outcome.error = tooLarge(exchange->body.size(), false, outcome.status);
               done(std::move(outcome));
