@@ -49,8 +49,14 @@ Reply scriptedReply(const json& body) {
   if (body.contains("content_type")) reply.contentType = textOf(body, "content_type").toUtf8();
   reply.withBody = !body.value("no_body", false);
   reply.gzip = body.value("gzip", false);
+  if (body.contains("nested_levels")) reply.body = Reply::deeplyNested(body["nested_levels"]).body;
+  if (body.contains("padded_to")) reply.body = Reply::paddedTo(body["padded_to"]).body;
   reply.delayMs = body.value("delay_ms", 0);
   reply.reset = body.value("reset", false);
+  reply.location = textOf(body, "location").toUtf8();
+  reply.dripMs = body.value("drip_ms", 0);
+  reply.stall = body.value("stall", false);
+  reply.unknownLength = body.value("unknown_length", false);
   return reply;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 using devserver::Hub;
 
 // --- Reply ---
@@ -37,6 +39,48 @@ DevServer::Reply DevServer::Reply::connectionReset() {
   Reply reply;
   reply.reset = true;
   return reply;
+}
+
+namespace {
+const QByteArray envelopeHead = R"({"status":true,"code":200,"msg":"ok","version":"3","data":)";
+}
+
+DevServer::Reply DevServer::Reply::deeplyNested(int levels) {
+  QByteArray body = envelopeHead;
+  body.reserve(body.size() + qsizetype(levels) * 6 + 8);
+  for (int i = 0; i < levels; ++i) body += R"({"d":)";
+  body += "null";
+  body += QByteArray(levels, '}') + '}';
+  return raw(200, std::move(body), "application/json");
+}
+
+DevServer::Reply DevServer::Reply::paddedTo(qsizetype bytes) {
+  const QByteArray head = envelopeHead + R"(null,"pad":")";
+  const QByteArray tail = "\"}";
+  const qsizetype padding = std::max<qsizetype>(0, bytes - head.size() - tail.size());
+  return raw(200, head + QByteArray(padding, 'a') + tail, "application/json");
+}
+
+DevServer::Reply DevServer::Reply::dripping(int intervalMs) {
+  Reply reply = followedBy({});
+  reply.dripMs = intervalMs;
+  return reply;
+}
+
+DevServer::Reply DevServer::Reply::stalled() {
+  Reply reply = followedBy({});
+  reply.stall = true;
+  return reply;
+}
+
+DevServer::Reply DevServer::Reply::redirect(int status, QByteArray location) {
+  Reply reply = raw(status, "{}", "application/json");
+  reply.location = std::move(location);
+  return reply;
+}
+
+DevServer::Reply DevServer::Reply::followedBy(QByteArray tail) {
+  return raw(200, envelopeHead + "null}" + tail, "application/json");
 }
 
 DevServer::Reply& DevServer::Reply::gzipped() {

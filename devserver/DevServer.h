@@ -41,8 +41,19 @@ public:
     int delayMs = 0;            // wait this long before answering (or resetting)
     bool reset = false;         // close the connection without answering
     QByteArray location;        // a "Location" header field (redirects); empty: none
+    int dripMs = 0;             // > 0: the body goes out one byte at a time, this far apart
+    bool stall = false;         // the head and half of the body go out, then nothing more
+    bool unknownLength = false; // no "Content-Length": the body ends when the connection closes
 
     static Reply json(int status, const nlohmann::json& body);
+    // Replies that no sound service sends, for the client's limits. Each body but the
+    // redirect's is an envelope of the service, or starts as one.
+    static Reply deeplyNested(int levels);       // "data" nests `levels` objects deep
+    static Reply paddedTo(qsizetype bytes);      // an envelope of exactly `bytes` bytes
+    static Reply dripping(int intervalMs);
+    static Reply stalled();
+    static Reply redirect(int status, QByteArray location);
+    static Reply followedBy(QByteArray tail);     // an envelope, then `tail` ("\0garbage")
     static Reply raw(int status, QByteArray body,
                      QByteArray contentType = "application/octet-stream");
     static Reply notJson(int status = 200);

@@ -44,8 +44,10 @@ QByteArray serializeResponse(const DevServer::Reply& reply, bool keepAlive, bool
     out += "Content-Type: " + reply.contentType + "\r\n";
   if (withBody && reply.gzip) out += "Content-Encoding: gzip\r\n";
   if (!reply.location.isEmpty()) out += "Location: " + reply.location + "\r\n";
-  if (!bodyless) out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-  out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+  if (!bodyless && !reply.unknownLength)
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  out += keepAlive && !reply.unknownLength ? "Connection: keep-alive\r\n"
+                                           : "Connection: close\r\n";
   out += "\r\n";
   if (!headOnly) out += body;
   return out;

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
@@ -147,14 +149,8 @@ DevServer::Reply ServerWorker::route(const DevServer::Request& request) {
 
 void ServerWorker::deliver(Connection* connection, const DevServer::Reply& reply,
                            bool keepAlive, bool headOnly) {
-  const auto send = [this, connection, reply, keepAlive, headOnly] {
-    if (reply.reset) {
-      connection->closing = true;
-      resetSocket(connection->socket);
-      connection->deleteLater();
-      return;
-    }
-    connection->socket->write(serializeResponse(reply, keepAlive, headOnly));
+  keepAlive = keepAlive && !reply.unknownLength;
+  const auto finish = [this, connection, keepAlive] {
     connection->busy = false;
     if (!keepAlive) {
       connection->closing = true;
@@ -162,6 +158,37 @@ void ServerWorker::deliver(Connection* connection, const DevServer::Reply& reply
       return;
     }
     pump(connection);
+  };
+  const auto send = [this, connection, reply, keepAlive, headOnly, finish] {
+    if (reply.reset) {
+      connection->closing = true;
+      resetSocket(connection->socket);
+      connection->deleteLater();
+      return;
+    }
+    const QByteArray bytes = serializeResponse(reply, keepAlive, headOnly);
+    if (!reply.stall && reply.dripMs <= 0) {
+      connection->socket->write(bytes);
+      finish();
+      return;
+    }
+    const qsizetype headEnd = bytes.indexOf("\r\n\r\n") + 4;
+    const QByteArray body = bytes.mid(headEnd);
+    if (reply.stall) {
+      // Half of the body, then silence: the connection stays open and busy.
+      connection->socket->write(bytes.left(headEnd + body.size() / 2));
+      return;
+    }
+    connection->socket->write(bytes.left(headEnd));
+    auto* drip = new QTimer(connection);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(drip, &QTimer::timeout, connection, [connection, drip, body, sent, finish] {
+      if (*sent < body.size()) connection->socket->write(body.mid((*sent)++, 1));
+      if (*sent < body.size()) return;
+      drip->deleteLater();
+      finish();
+    });
+    drip->start(reply.dripMs);
   };
   if (reply.delayMs > 0)
     QTimer::singleShot(reply.delayMs, connection, send);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-networkauth-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-l10n-tools libqt6svg6 qt6-qpa-plugins

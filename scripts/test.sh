@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds Trevlin twice (a normal build and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in each, under a private D-Bus session with an
-# unlocked Secret Service for the keychain. Ends with ctest's summary.
+# UndefinedBehaviorSanitizer), runs the reply path's fuzz target for about a minute, and runs
+# every test in each build, under a private D-Bus session with an unlocked Secret Service for the
+# keychain. Ends with ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,6 +19,22 @@ cmake --build "$build_dir" -j"$jobs"
 cmake -S . -B "$san_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREVLIN_SANITIZE=ON \
   -DTREVLIN_WEBENGINE_TESTS=OFF >/dev/null
 cmake --build "$san_dir" -j"$jobs"
+
+# The fuzz target over the reply path: clang's libFuzzer with both sanitizers, for about a
+# minute. Its report goes to a file; the script stops on a crash or a sanitizer report.
+fuzz_dir=${TREVLIN_FUZZ_BUILD_DIR:-$root/build-fuzz}
+fuzz_seconds=${TREVLIN_FUZZ_SECONDS:-60}
+CXX=clang++ cmake -S fuzz -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$fuzz_dir" -j"$jobs"
+echo "== Fuzzing the reply path for ${fuzz_seconds} seconds"
+rm -rf "$fuzz_dir/corpus" && cp -r fuzz/corpus "$fuzz_dir/corpus"
+if ! "$fuzz_dir/reply_fuzzer" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=20 \
+  -rss_limit_mb=2048 "$fuzz_dir/corpus" >"$fuzz_dir/fuzz.log" 2>&1; then
+  echo "The fuzz target failed; the end of its report ($fuzz_dir/fuzz.log):"
+  tail -n 80 "$fuzz_dir/fuzz.log"
+  exit 1
+fi
+echo "Fuzzing ended without a crash: $(grep -Eo '^Done [0-9]+ runs' "$fuzz_dir/fuzz.log" || echo 'no run count')"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -1,5 +1,7 @@
 #include "common/Diagnostics.h"
 
+#include "common/JsonText.h"
+
 #include <cstdio>
 
 namespace diagnostics {
@@ -44,11 +46,18 @@ QString describeFields(const QMap<QString, QString>& fields) {
 }  // namespace diagnostics
 
 void printJSON(const QByteArray& body, const QString& name) {
+  // Too deep a reply is never parsed, so neither the masking nor the rendering recurses
+  // without bound.
+  if (auto problem = jsontext::structuralProblem(body)) {
+    diagnostics::line(QStringLiteral("JSON Serialization Error - ") + *problem);
+    return;
+  }
   nlohmann::ordered_json parsed;
   try {
     parsed = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd());
-  } catch (const nlohmann::json::parse_error& error) {
-    diagnostics::line(QStringLiteral("JSON Serialization Error - ") + QString::fromUtf8(error.what()));
+  } catch (const nlohmann::json::exception& error) {
+    diagnostics::line(QStringLiteral("JSON Serialization Error - ") +
+                      jsontext::parseErrorText(error));
     return;
   }
   if (!parsed.is_object()) {
@@ -57,5 +66,6 @@ void printJSON(const QByteArray& body, const QString& name) {
   }
   const std::string rendered =
       diagnostics::masked(parsed).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  diagnostics::line(u' ' + name + QStringLiteral(" JSON: ") + QString::fromStdString(rendered));
+  diagnostics::line(u' ' + name + QStringLiteral(" JSON: ") +
+                    jsontext::bounded(QString::fromStdString(rendered), body.size()));
 }

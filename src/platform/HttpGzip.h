@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
-#include <optional>
+#include <variant>
 
 namespace platform {
 
-// The content of a gzip-encoded HTTP body; nothing when it is not valid gzip data (or the
-// system's zlib cannot be loaded).
-std::optional<QByteArray> gunzip(const QByteArray& encoded);
+enum class GunzipError {
+  invalid,   // not valid gzip data (or the system's zlib could not be set up)
+  tooLarge,  // the content passes the given limit
+};
+
+// The content of a gzip-encoded HTTP body, inflated no further than `maxBytes`.
+std::variant<QByteArray, GunzipError> gunzip(const QByteArray& encoded, qsizetype maxBytes);
 
 }  // namespace platform

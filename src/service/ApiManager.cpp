@@ -6,6 +6,7 @@
 #include "common/Alerts.h"
 #include "common/Configuration.h"
 #include "common/Diagnostics.h"
+#include "common/JsonText.h"
 #include "common/MessageTexts.h"
 #include "common/PreferenceKeys.h"
 #include "platform/Application.h"
@@ -21,15 +22,10 @@
 #include "service/Reachability.h"
 
 #include <QScopeGuard>
-#include <nlohmann/json.hpp>
 
 namespace {
 
 const QString separator(74, u'=');
-
-bool isUsableJSON(const QByteArray& body) {
-  return !body.isEmpty() && nlohmann::json::accept(body.constBegin(), body.constEnd());
-}
 
 }  // namespace
 
@@ -125,19 +121,21 @@ void ApiManager::request(WebService endpoint, const FormFields& form, FailureCal
       outcome.url, sent, formEncodedBody(form), [outcome, deliver](HttpOutcome reply) mutable {
         outcome.status = reply.status;
         outcome.body = std::move(reply.body);
-        if (reply.transportError) {
-          outcome.error =
-              ServiceError{ServiceError::Kind::transport, *reply.transportError, reply.status};
+        if (reply.error) {
+          if (reply.error->kind == ServiceError::Kind::redirected ||
+              reply.error->kind == ServiceError::Kind::insecure)
+            diagnostics::line(QStringLiteral("Request refused - ") + reply.error->description);
+          outcome.error = std::move(reply.error);
         } else if (reply.status != 204 && reply.status != 205) {
-          // Every other reply needs a body that parses as JSON (a bare scalar will do).
+          // Every other reply needs a body that is one JSON value (a bare scalar will do).
           if (outcome.body.isEmpty()) {
             outcome.error = ServiceError{
                 ServiceError::Kind::emptyBody,
                 QStringLiteral("the reply (HTTP %1) has no body").arg(reply.status), reply.status};
-          } else if (!isUsableJSON(outcome.body)) {
+          } else if (auto reason = jsontext::notJSONReason(outcome.body)) {
             outcome.error = ServiceError{
                 ServiceError::Kind::notJSON,
-                QStringLiteral("the reply (HTTP %1) is not JSON").arg(reply.status), reply.status};
+                QStringLiteral("%1 (HTTP %2)").arg(*reason).arg(reply.status), reply.status};
           }
         }
         deliver(outcome);

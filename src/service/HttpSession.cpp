@@ -6,16 +6,18 @@
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QOperatingSystemVersion>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTimer>
 
 namespace {
 
-// The session's time-out for a request that makes no progress.
-constexpr int transferTimeoutMs = 60000;
+// How much of a reply Qt may hold before it is read here.
+constexpr qint64 readBufferBytes = 64 * 1024;
 
 QString infoText(const QVariantMap& info, const char* key) {
   const QVariant value = info.value(QString::fromLatin1(key));
@@ -41,7 +43,7 @@ QString systemVersion() {
 }
 
 QByteArray acceptLanguage() {
-  const QStringList languages = platform::Locale::preferredLanguages().mid(0, 6);
+  const QStringList languages = platform::Locale::preferredLanguageTags().mid(0, 6);
   QStringList parts;
   for (qsizetype i = 0; i < languages.size(); ++i)
     parts.append(QStringLiteral("%1;q=%2")
@@ -65,16 +67,46 @@ bool isLoopbackHost(const QString& host) {
   return !address.isNull() && address.isLoopback();
 }
 
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  const QString scheme = a.scheme().toLower();
+  const int defaultPort = scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1;
+  return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(defaultPort) == b.port(defaultPort);
+}
+
+QString megabytes(qint64 bytes) {
+  return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+ServiceError tooLarge(qint64 bytes, bool exact, int status) {
+  return ServiceError{
+      ServiceError::Kind::tooLarge,
+      QStringLiteral("the reply is larger than %1 MiB (%2%3 bytes); it was not read")
+          .arg(megabytes(HttpSession::maxBodyBytes), exact ? QString() : QStringLiteral("over "))
+          .arg(bytes),
+      status};
+}
+
+// Reads what has arrived, up to one byte past the cap (enough to tell that it is passed).
+void readUpToCap(QNetworkReply& reply, QByteArray& body) {
+  const qint64 room = HttpSession::maxBodyBytes + 1 - body.size();
+  if (room > 0) body += reply.read(std::min(reply.bytesAvailable(), room));
+}
+
+// What one request has gathered so far, and why it was stopped when it was.
+struct Exchange {
+  QByteArray body;
+  std::optional<ServiceError> stopped;
+};
+
 }  // namespace
+
+HttpSession::HttpSession() : cookies_(new QNetworkCookieJar(this)) {}
 
 HttpSession& HttpSession::shared() {
   // Kept for the life of the process.
   static HttpSession* session = new HttpSession;
   return *session;
-}
-
-HttpSession::HttpSession() : manager_(new QNetworkAccessManager(this)) {
-  manager_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 std::optional<QString> HttpSession::refusalFor(const QUrl& url) {
@@ -101,41 +133,118 @@ const QList<QPair<QByteArray, QByteArray>>& HttpSession::sessionHeaders() {
 void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByteArray& body,
                        std::function<void(HttpOutcome)> done) {
   QNetworkRequest request(url);
-  request.setTransferTimeout(transferTimeoutMs);
   for (const auto& [name, value] : sessionHeaders()) request.setRawHeader(name, value);
   for (auto it = headers.cbegin(); it != headers.cend(); ++it)
     request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-  QNetworkReply* reply = manager_->post(request, body);
-  connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-    if (refusalFor(target)) {
-      reply->abort();
+
+  // A manager of its own gives the request its own connection: Qt keeps at most six to a host
+  // per manager, and six replies that never end would otherwise hold every later request.
+  auto* manager = new QNetworkAccessManager(this);
+  manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+  // The cookies stay the session's, as with one manager.
+  manager->setCookieJar(cookies_);
+  cookies_->setParent(this);
+  QNetworkReply* reply = manager->post(request, body);
+  reply->setReadBufferSize(readBufferBytes);
+  auto exchange = std::make_shared<Exchange>();
+  const auto stop = [reply, exchange](ServiceError why) {
+    if (exchange->stopped) return;
+    exchange->stopped = std::move(why);
+    reply->abort();
+  };
+  const auto status = [reply] {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  };
+
+  // One deadline for the whole exchange, however slowly its bytes arrive.
+  auto* deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  const std::chrono::milliseconds limit = deadline_;
+  connect(deadline, &QTimer::timeout, reply, [stop, limit, status] {
+    stop(ServiceError{ServiceError::Kind::timedOut,
+                      QStringLiteral("the request timed out: no whole reply within %1 seconds")
+                          .arg(static_cast<double>(limit.count()) / 1000.0),
+                      status()});
+  });
+  deadline->start(limit);
+
+  connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stop, status] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > maxBodyBytes)
+      stop(tooLarge(length.toLongLong(), true, status()));
+  });
+  connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, stop, status] {
+    if (exchange->stopped) return;
+    readUpToCap(*reply, exchange->body);
+    if (exchange->body.size() > maxBodyBytes) stop(tooLarge(exchange->body.size(), false, status()));
+  });
+  connect(reply, &QNetworkReply::redirected, reply, [reply, url, exchange, stop](const QUrl& to) {
+    const QUrl target = url.resolved(to);
+    if (!sameOrigin(url, target)) {
+      stop(ServiceError{ServiceError::Kind::redirected,
+                        QStringLiteral("the reply redirects to another origin (%1), which may "
+                                       "not receive the session")
+                            .arg(target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath |
+                                                        QUrl::RemoveQuery | QUrl::RemoveFragment)),
+                        0});
+    } else if (auto refusal = refusalFor(target)) {
+      stop(ServiceError{ServiceError::Kind::insecure, *refusal, 0});
     } else {
+      exchange->body.clear();
       emit reply->redirectAllowed();
     }
   });
-  connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-    reply->deleteLater();
-    HttpOutcome outcome;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError ||
-        reply->error() == QNetworkReply::TimeoutError) {
-      outcome.transportError = reply->errorString();
-      done(std::move(outcome));
-      return;
-    }
-    outcome.status = status.toInt();
-    outcome.body = reply->readAll();
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (encoding == "gzip" || encoding == "x-gzip") {
-      if (auto decoded = platform::gunzip(outcome.body)) {
-        outcome.body = std::move(*decoded);
-      } else {
-        outcome.transportError = QStringLiteral("the reply's gzip content could not be decoded");
-      }
-    } else if (!encoding.isEmpty() && encoding != "identity") {
-      outcome.transportError = QStringLiteral("the reply's content encoding %1 is not supported")
-                                   .arg(QString::fromLatin1(encoding));
-    }
-    done(std::move(outcome));
-  });
+
+  connect(reply, &QNetworkReply::finished, this,
+          [reply, manager, exchange, done = std::move(done)] {
+            reply->deleteLater();
+            manager->deleteLater();
+            HttpOutcome outcome;
+            if (exchange->stopped) {
+              outcome.error = exchange->stopped;
+              done(std::move(outcome));
+              return;
+            }
+            const QVariant statusValue =
+                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!statusValue.isValid() || reply->error() == QNetworkReply::OperationCanceledError ||
+                reply->error() == QNetworkReply::TimeoutError) {
+              outcome.error = ServiceError{ServiceError::Kind::transport, reply->errorString(), 0};
+              done(std::move(outcome));
+              return;
+            }
+            outcome.status = statusValue.toInt();
+            readUpToCap(*reply, exchange->body);
+            if (exchange->body.size() > maxBodyBytes) {
+              outcome.error = tooLarge(exchange->body.size(), false, outcome.status);
+              done(std::move(outcome));
+              return;
+            }
+            outcome.body = std::move(exchange->body);
+            const QByteArray encoding =
+                reply->rawHeader("Content-Encoding").trimmed().toLower();
+            const auto fail = [&](ServiceError::Kind kind, const QString& why) {
+              outcome.error = ServiceError{kind, why, outcome.status};
+            };
+            if (encoding == "gzip" || encoding == "x-gzip") {
+              auto decoded = platform::gunzip(outcome.body, maxBodyBytes);
+              if (auto* content = std::get_if<QByteArray>(&decoded)) {
+                outcome.body = std::move(*content);
+              } else if (std::get<platform::GunzipError>(decoded) ==
+                         platform::GunzipError::tooLarge) {
+                fail(ServiceError::Kind::tooLarge,
+                     QStringLiteral("the reply's gzip content inflates past %1 MiB; it was not "
+                                    "read on")
+                         .arg(megabytes(maxBodyBytes)));
+              } else {
+                fail(ServiceError::Kind::transport,
+                     QStringLiteral("the reply's gzip content could not be decoded"));
+              }
+            } else if (!encoding.isEmpty() && encoding != "identity") {
+              fail(ServiceError::Kind::transport,
+                   QStringLiteral("the reply's content encoding %1 is not supported")
+                       .arg(QString::fromLatin1(encoding)));
+            }
+            done(std::move(outcome));
+          });
 }

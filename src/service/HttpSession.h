@@ -1,33 +1,40 @@
 #pragma once
 
 #include "service/FormEncoding.h"
+#include "service/ServiceError.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
+class QNetworkCookieJar;
 
-// What came back for one request: the HTTP status and the body (gzip already decoded), or the
-// failure of the transport.
+// What came back for one request: the HTTP status and the body (gzip already decoded), or why
+// no usable reply came.
 struct HttpOutcome {
   int status = 0;  // 0 when no reply arrived
   QByteArray body;
-  std::optional<QString> transportError;
+  std::optional<ServiceError> error;
 };
 
-// The HTTP client of the service: one session (QNetworkAccessManager) that adds its own header
-// fields to every request ("Accept-Encoding", "Accept-Language", "User-Agent"; computed once,
-// when the first request is sent) and hands each outcome back on the main thread. The session
-// token never travels in the clear: over plain http it talks to loopback addresses only, also
-// when a reply redirects.
+// The HTTP client of the service. It adds its own header fields to every request
+// ("Accept-Encoding", "Accept-Language", "User-Agent"; computed once, when the first request is
+// sent) and hands each outcome back on the main thread. The session token never travels in the
+// clear (over plain http only to loopback addresses) and never leaves the origin it was sent
+// to: a redirect to another scheme, host or port is refused. However the service answers, a
+// request ends within its deadline and reads no more than `maxBodyBytes`; each request has a
+// connection of its own, so slow replies never hold up the others.
 class HttpSession : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr qsizetype maxBodyBytes = 4 * 1024 * 1024;
+  static constexpr std::chrono::milliseconds defaultDeadline{60000};
+
   static HttpSession& shared();
 
   // Why the address may not carry the session; nothing when it may.
@@ -39,8 +46,12 @@ class HttpSession : public QObject {
   void post(const QUrl& url, const HeaderFields& headers, const QByteArray& body,
             std::function<void(HttpOutcome)> done);
 
+  // From the start of a request to its whole reply, redirects included. Tests shorten it.
+  void setDeadlineForTesting(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+
  private:
   HttpSession();
-  QNetworkAccessManager* manager_;
+  QNetworkCookieJar* cookies_;
   std::optional<QList<QPair<QByteArray, QByteArray>>> sessionHeaders_;
+  std::chrono::milliseconds deadline_ = defaultDeadline;
 };

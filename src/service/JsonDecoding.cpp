@@ -1,6 +1,7 @@
 #include "service/JsonDecoding.h"
 
 #include "common/Diagnostics.h"
+#include "common/JsonText.h"
 
 #include <limits>
 
@@ -105,13 +106,18 @@ QString DecodingError::description() const {
 }
 
 std::variant<Value, DecodingError> parse(const QByteArray& body) {
+  if (auto problem = jsontext::structuralProblem(body)) {
+    DecodingError error;
+    error.detail = problem->toStdString();
+    return error;
+  }
   Value root;
   StrictDocument document(root);
   try {
     Value::sax_parse(body.constBegin(), body.constEnd(), &document);
   } catch (const nlohmann::json::exception& exception) {
     DecodingError error;
-    error.detail = exception.what();
+    error.detail = jsontext::parseErrorText(exception).toStdString();
     return error;
   }
   return root;

@@ -6,11 +6,14 @@
 // callback.
 struct ServiceError {
   enum class Kind {
-    transport,   // no reply: connection refused or reset, time-out, TLS failure...
+    transport,   // no reply: connection refused or reset, TLS failure...
     emptyBody,   // a reply without a body (other than status 204 or 205)
-    notJSON,     // a body that does not parse as JSON
+    notJSON,     // a body that is not one JSON value, or nests too deep
     badAddress,  // the request's address does not parse
     insecure,    // refused: the session token would travel in the clear
+    redirected,  // refused: a reply redirected the request to another origin
+    timedOut,    // no whole reply within the request's deadline
+    tooLarge,    // a body (or its gzip content) larger than the client reads
   };
   Kind kind = Kind::transport;
   QString description;

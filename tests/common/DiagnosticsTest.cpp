@@ -31,6 +31,36 @@ TEST(PrintJSON, reportsBodiesThatAreNotAnObject) {
   EXPECT_EQ(printed("true", "x"), "Given JSON is not a valid dictionary object.\n");
 }
 
+// Whatever the body, one line of bounded length, with no recursion on its nesting and no
+// quotation of what a broken body held.
+TEST(PrintJSON, keepsItsLineBoundedForHostileBodies) {
+  const QByteArray deep = QByteArray(30000, '[') + QByteArray(30000, ']');
+  const QByteArray big = R"({"token":"tok-SECRET-2","pad":")" + QByteArray(3000000, 'a') + "\"}";
+  struct Case {
+    const char* name;
+    QByteArray body;
+    const char* starts;
+    std::string contains;
+  };
+  const Case cases[] = {
+      {"deepNesting", deep, "JSON Serialization Error - ", "nests deeper than 256 levels"},
+      {"nulAfterTheValue", QByteArray("{\"a\":1}\0garbage", 15), "JSON Serialization Error - ",
+       "NUL byte"},
+      {"brokenSecret", R"({"token":"tok-SECRET-3)", "JSON Serialization Error - ", "parse error"},
+      {"largeBody", big, " login JSON: {\"token\":\"<hidden>\"", 
+       "(cut; the reply has " + std::to_string(big.size()) + " bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = printed(c.body, "login");
+    EXPECT_EQ(line.rfind(c.starts, 0), 0u) << line.substr(0, 200);
+    EXPECT_NE(line.find(c.contains), std::string::npos) << line.substr(0, 200);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    EXPECT_LT(line.size(), 2200u);
+    EXPECT_EQ(line.find("tok-SECRET"), std::string::npos);
+  }
+}
+
 TEST(DescribeFields, masksSecretFormAndHeaderFields) {
   const QString text = diagnostics::describeFields(
       {{"email", "a@b.c"}, {"password", "pw-value"}, {"Authorization", "Bearer abc.def"}});

@@ -111,6 +111,58 @@ TEST_F(ScriptedReplyTest, ADelayedReplyOutlastsTheClientTimeOutWithoutStallingTh
   EXPECT_EQ(call("checkPin").json()["late"], true);
 }
 
+// The replies no sound service sends, as they go on the wire.
+TEST_F(ScriptedReplyTest, HostileRepliesGoOnTheWireAsScripted) {
+  const QByteArray envelope = R"({"status":true,"code":200,"msg":"ok","version":"3","data":null})";
+  Reply unknownLength = Reply::paddedTo(100000);
+  unknownLength.unknownLength = true;
+  struct Case {
+    const char* name;
+    Reply reply;
+    QByteArray headHas;   // a header line the head carries
+    QByteArray body;      // the body received, or empty when only its size is checked
+    qsizetype bodySize;
+    bool closed;          // the server closed the connection after it
+    int minMs;            // the exchange takes at least this long
+  };
+  const Case cases[] = {
+      {"nested", Reply::deeplyNested(3), "Content-Length: 81",
+       R"({"status":true,"code":200,"msg":"ok","version":"3","data":{"d":{"d":{"d":null}}}})", 81,
+       false, 0},
+      {"padded", Reply::paddedTo(100000), "Content-Length: 100000", {}, 100000, false, 0},
+      {"unknownLength", unknownLength, "Connection: close", {}, 100000, true, 0},
+      {"trailing", Reply::followedBy(QByteArray("\0garbage", 8)), "Content-Length: 71",
+       envelope + QByteArray("\0garbage", 8), 71, false, 0},
+      {"redirect", Reply::redirect(307, "http://localhost:1/elsewhere"),
+       "Location: http://localhost:1/elsewhere", "{}", 2, false, 0},
+      {"drip", Reply::dripping(20), "Content-Length: 63", envelope, 63, false, 63 * 20 * 8 / 10},
+      {"stall", Reply::stalled(), "Content-Length: 63", envelope.left(31), 31, false, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->queueReply("sync-url", c.reply);
+    QElapsedTimer clock;
+    clock.start();
+    const RawExchange raw =
+        rawExchange(server->port(),
+                    "POST /api/v3/sync-url HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 1000);
+    const qsizetype headEnd = raw.received.indexOf("\r\n\r\n");
+    ASSERT_GT(headEnd, 0);
+    const QByteArray head = raw.received.left(headEnd);
+    const QByteArray body = raw.received.mid(headEnd + 4);
+    EXPECT_TRUE(head.contains(c.headHas)) << head.toStdString();
+    EXPECT_EQ(head.contains("Content-Length"), !c.reply.unknownLength);
+    EXPECT_EQ(body.size(), c.bodySize);
+    if (!c.body.isEmpty()) {
+      EXPECT_EQ(body, c.body);
+    }
+    EXPECT_EQ(raw.closedByPeer, c.closed);
+    EXPECT_GE(clock.elapsed(), c.minMs);
+  }
+  EXPECT_TRUE(Reply::paddedTo(100000).body.endsWith("aaa\"}"));
+  EXPECT_EQ(Reply::deeplyNested(30000).body.count("{\"d\":"), 30000);
+}
+
 TEST_F(ScriptedReplyTest, QueuedRepliesComeInOrderBeforeTheStickyOne) {
   server->queueReply("logout", Reply::json(200, {{"n", 1}}));
   server->queueReply("logout?ignored=1", Reply::json(200, {{"n", 2}}));

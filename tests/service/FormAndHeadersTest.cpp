@@ -1,4 +1,5 @@
 #include "ServiceHarness.h"
+#include "platform/Locale.h"
 #include "common/PreferenceKeys.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
@@ -121,6 +122,26 @@ TEST(WireFormat, aFormPostWithTheSessionHeaderFields) {
       agent.startsWith("trevlin/1.0.0 (" + service.bundleIdentifier.toUtf8() + "; build:1; OS X "))
       << agent.toStdString();
   EXPECT_TRUE(agent.endsWith(") TrevlinHTTP/1.0.0")) << agent.toStdString();
+}
+
+// The user's languages keep their region, as the system lists them, without the forms Qt
+// derives from each.
+TEST(WireFormat, acceptLanguageKeepsTheRegionOfEachPreferredLanguage) {
+  ServiceHarness service;
+  ASSERT_TRUE(service.started);
+  service.attachMonitor();
+  platform::Locale::setSystemLanguagesForTesting(
+      {"fr-FR", "fr-Latn-FR", "fr", "en-US", "en-Latn-US", "en", "de", "pt-BR", "pt-Latn-BR",
+       "pt", "es-ES", "it-IT", "nl-NL"});
+  service.server->queueReply("logout", DevServer::Reply::followedBy({}));
+  Callbacks callbacks;
+  ApiManager::shared().request(WebService::logout, {}, callbacks.failure(), callbacks.success());
+  ASSERT_TRUE(waitUntil([&] { return callbacks.calls() == 1; }));
+  ASSERT_EQ(service.server->requests().size(), 1u);
+  EXPECT_EQ(service.server->requests().front().header("Accept-Language"),
+            "fr-FR;q=1.0, en-US;q=0.9, de;q=0.8, pt-BR;q=0.7, es-ES;q=0.6, it-IT;q=0.5");
+  EXPECT_EQ(platform::Locale::preferredLanguages(),
+            QStringList({"fr", "en", "de", "pt", "es", "it", "nl"}));
 }
 
 TEST(WireFormat, aGzipEncodedReplyIsDecodedBeforeItIsHandled) {

@@ -1,0 +1,168 @@
+#include "ServiceHarness.h"
+#include "common/PreferenceKeys.h"
+#include "platform/UserDefaults.h"
+#include "service/CommonWS.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+namespace {
+
+using Reply = DevServer::Reply;
+using namespace std::chrono_literals;
+
+constexpr auto deadline = 1500ms;
+
+// What each kind of reply that no sound service sends must end in.
+struct HostileCase {
+  const char* name;
+  std::function<Reply(const DevServer& self, const DevServer& elsewhere)> reply;
+  ServiceError::Kind kind;
+  const char* error;   // part of the "Error : " line
+  bool refused;        // a "Request refused - " line comes first
+};
+
+const HostileCase hostileCases[] = {
+    {"deepNesting", [](auto&, auto&) { return Reply::deeplyNested(30000); },
+     ServiceError::Kind::notJSON, "nests deeper than 256 levels", false},
+    {"dripOneBytePerSecond", [](auto&, auto&) { return Reply::dripping(1000); },
+     ServiceError::Kind::timedOut, "timed out: no whole reply within 1.5 seconds", false},
+    {"stallAfterHalfTheBody", [](auto&, auto&) { return Reply::stalled(); },
+     ServiceError::Kind::timedOut, "timed out", false},
+    {"oversizeAnnounced", [](auto&, auto&) { return Reply::paddedTo(5 * 1024 * 1024); },
+     ServiceError::Kind::tooLarge, "larger than 4.0 MiB (5242880 bytes)", false},
+    {"oversizeWithoutLength",
+     [](auto&, auto&) {
+       Reply reply = Reply::paddedTo(6 * 1024 * 1024);
+       reply.unknownLength = true;
+       return reply;
+     },
+     ServiceError::Kind::tooLarge, "larger than 4.0 MiB (over ", false},
+    {"gzipInflatingPastTheCap",
+     [](auto&, auto&) { return Reply::paddedTo(9 * 1024 * 1024).gzipped(); },
+     ServiceError::Kind::tooLarge, "gzip content inflates past 4.0 MiB", false},
+    {"movedToAnotherOrigin",
+     [](auto&, const DevServer& elsewhere) {
+       return Reply::redirect(301, elsewhere.apiBaseUrl().toEncoded() + "sync-url");
+     },
+     ServiceError::Kind::redirected, "redirects to another origin", true},
+    {"temporaryRedirectToAnotherOrigin",
+     [](auto&, const DevServer& elsewhere) {
+       return Reply::redirect(307, elsewhere.apiBaseUrl().toEncoded() + "sync-url");
+     },
+     ServiceError::Kind::redirected, "redirects to another origin", true},
+    {"sameOriginRedirectIsFollowed",
+     [](const DevServer&, auto&) { return Reply::redirect(307, "/api/v3/moved"); },
+     ServiceError::Kind::notJSON, "the reply is not JSON", false},
+    {"nulAfterAScalar", [](auto&, auto&) { return Reply::raw(200, QByteArray("123\0", 4)); },
+     ServiceError::Kind::notJSON, "holds a NUL byte", false},
+    {"nulAndGarbageAfterTheEnvelope",
+     [](auto&, auto&) { return Reply::followedBy(QByteArray("\0garbage", 8)); },
+     ServiceError::Kind::notJSON, "holds a NUL byte", false},
+    {"garbageAfterTheEnvelope", [](auto&, auto&) { return Reply::followedBy(" garbage"); },
+     ServiceError::Kind::notJSON, "the reply is not JSON", false},
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileReplies : public ::testing::TestWithParam<HostileCase> {};
+
+// The status sync through the real client and its real reply handling: each reply ends in its
+// error line and the failure callback, the session token stays with the service, and no
+// preference changes.
+TEST_P(HostileReplies, endInTheFailureCallbackAndChangeNothing) {
+  const HostileCase& c = GetParam();
+  ServiceHarness service({{PreferenceKey::isLogin, true},
+                          {PreferenceKey::isPinSeted, false},
+                          {PreferenceKey::userID, 42}});
+  ASSERT_TRUE(service.started);
+  DevServer elsewhere;
+  ASSERT_TRUE(elsewhere.start());
+  service.attachMonitor();
+  HttpSession::shared().setDeadlineForTesting(deadline);
+  service.server->queueReply("sync-url", c.reply(*service.server, elsewhere));
+  service.server->queueReply("moved", Reply::followedBy(" garbage"));
+
+  Callbacks callbacks;
+  auto failure = callbacks.failure();
+  auto success = callbacks.success();
+  QElapsedTimer clock;
+  clock.start();
+  ::testing::internal::CaptureStdout();
+  ApiManager::shared().request(
+      WebService::syncURL, {{"platform_unique_id", "UUID-1"}},
+      [&](const ServiceError& error) {
+        failure(error);
+        CommonWS::printApiError(error);
+      },
+      [&](const std::optional<QByteArray>& body) {
+        success(body);
+        CommonWS::shared().handleSyncURLResponse(body, {});
+      });
+  const bool ended = waitUntil([&] { return callbacks.calls() > 0; }, 10000);
+  const qint64 elapsed = clock.elapsed();
+  QTest::qWait(20);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(ended) << out.substr(0, 2000);
+
+  ASSERT_EQ(callbacks.failures, 1);
+  EXPECT_EQ(callbacks.successes, 0);
+  EXPECT_EQ(callbacks.error->kind, c.kind);
+  const std::string errorLine = "Error : " + callbacks.error->description.toStdString();
+  EXPECT_NE(out.find(errorLine + "\n"), std::string::npos) << out.substr(0, 2000);
+  EXPECT_NE(errorLine.find(c.error), std::string::npos) << errorLine;
+  EXPECT_NE(out.find("error found in api calling : "), std::string::npos);
+  EXPECT_EQ(out.find("Request refused - ") != std::string::npos, c.refused);
+  EXPECT_EQ(out.find("Response Data - "), std::string::npos) << "nothing is taken as a reply";
+  EXPECT_LT(out.size(), 20000u) << "no line carries the whole body";
+  EXPECT_LT(elapsed, 5000) << "within the deadline, however the bytes arrive";
+  EXPECT_TRUE(elsewhere.requests().empty()) << "the token and the form stay with the service";
+  if (std::string(c.name) == "sameOriginRedirectIsFollowed") {
+    const auto moved = service.server->requestsTo("moved");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved.front().header("Authorization"), "Bearer default-token-for-tests");
+  }
+
+  auto& defaults = platform::UserDefaults::standard();
+  EXPECT_TRUE(defaults.boolForKey(PreferenceKey::isLogin));
+  EXPECT_FALSE(defaults.object(PreferenceKey::isLoggedOut).isValid());
+  EXPECT_EQ(defaults.object(PreferenceKey::isPinSeted), QVariant(false));
+  EXPECT_EQ(defaults.integerForKey(PreferenceKey::userID), 42);
+  EXPECT_TRUE(platform::Alert::history().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, HostileReplies, ::testing::ValuesIn(hostileCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Replies that never end hold a connection each until their deadline; the PIN check sent
+// after seven of them is answered at once all the same.
+TEST(SlowReplies, doNotHoldUpTheOtherRequests) {
+  ServiceHarness service;
+  ASSERT_TRUE(service.started);
+  service.attachMonitor();
+  HttpSession::shared().setDeadlineForTesting(4000ms);
+  constexpr int slow = 7;
+  for (int i = 0; i < slow; ++i) service.server->queueReply("sync-url", Reply::dripping(1000));
+  Callbacks drips;
+  for (int i = 0; i < slow; ++i)
+    ApiManager::shared().request(WebService::syncURL, {}, drips.failure(), drips.success());
+  ASSERT_TRUE(waitUntil([&] { return service.server->requestsTo("sync-url").size() == slow; }));
+
+  service.server->queueReply("checkPin", Reply::followedBy({}));
+  Callbacks pinCheck;
+  QElapsedTimer clock;
+  clock.start();
+  ApiManager::shared().request(WebService::checkPin, {{"pin", "123456"}}, pinCheck.failure(),
+                               pinCheck.success());
+  ASSERT_TRUE(waitUntil([&] { return pinCheck.calls() == 1; }));
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_EQ(pinCheck.successes, 1);
+  EXPECT_EQ(drips.calls(), 0);
+
+  ASSERT_TRUE(waitUntil([&] { return drips.calls() == slow; }, 8000));
+  EXPECT_EQ(drips.failures, slow);
+  EXPECT_EQ(drips.error->kind, ServiceError::Kind::timedOut);
+}
+
+}  // namespace
