@@ -64,8 +64,8 @@ void shareOpenGLContextsWithTheEngine() {
     delete shared;
     shared = nullptr;
   });
-  // What widgets that draw with OpenGL check for sharing.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The application attribute that asks for sharing is left as it is: it can only be set before
+  // the application exists, and nothing here but the engine draws with OpenGL.
 }
 
 WebEngineModule* engineModule() {
