@@ -5,6 +5,7 @@
 // standard error. RUNS sets the runs of each side for each size (default 3).
 
 #include "BenchReport.h"
+#include "BenchSupport.h"
 #include "app/SidebarViewController.h"
 #include "hostsim/SimulatedMac.h"
 #include "platform/AppleScript.h"
@@ -20,47 +21,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
-// One bare run of a program with its arguments and environment, its output read to the end.
-void bareRun(const QString& program, const QStringList& arguments,
-             const std::vector<std::string>& environment) {
-  std::vector<std::string> words{program.toStdString()};
-  for (const QString& argument : arguments) words.push_back(argument.toStdString());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  char buffer[4096];
-  while (spawned == 0 && ::read(fds[0], buffer, sizeof buffer) > 0) {
-  }
-  ::close(fds[0]);
-  int status = 0;
-  if (spawned == 0) ::waitpid(pid, &status, 0);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
+std::vector<std::string> words(const QString& program, const QStringList& arguments) {
+  std::vector<std::string> all{program.toStdString()};
+  for (const QString& argument : arguments) all.push_back(argument.toStdString());
+  return all;
 }
 
 }  // namespace
@@ -101,10 +67,12 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
       QElapsedTimer timer;
       timer.start();
-      bareRun(platform::MacPaths::zsh(), {QStringLiteral("-c"), listing}, environment);
+      bench::bareRun(words(platform::MacPaths::zsh(), {QStringLiteral("-c"), listing}),
+                     environment);
       for (const QString& name : names) {
-        bareRun(platform::AppleScript::osascriptPath(),
-                platform::AppleScript::toolArguments(identifierScript, {name}), environment);
+        bench::bareRun(words(platform::AppleScript::osascriptPath(),
+                             platform::AppleScript::toolArguments(identifierScript, {name})),
+                       environment);
       }
       floor.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
 
@@ -116,9 +84,9 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "%d applications (%lld rows): list %.2f s, its ls and osascript runs %.2f s\n",
-                 size, static_cast<long long>(rows), median(listed), median(floor));
+                 size, static_cast<long long>(rows), bench::median(listed), bench::median(floor));
     const std::string what = std::to_string(size) + " applications";
-    bench::reportRatio(what.c_str(), median(listed) / median(floor), 1.2);
+    bench::reportRatio(what.c_str(), bench::median(listed) / bench::median(floor), 1.2);
   }
   return 0;
 }

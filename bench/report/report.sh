@@ -31,3 +31,13 @@ start_local_server() {
   base=$(grep -m1 '^http' "$2/server.out")
   export TREVLIN_API_BASE_URL=${base%/}/api/v3/
 }
+
+# use_temporary_home: a home of the benchmark's own (removed at exit) with a private runtime
+# folder, on the offscreen platform; sets tmp.
+use_temporary_home() {
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  mkdir -p "$tmp/runtime" && chmod 700 "$tmp/runtime"
+  export HOME=$tmp XDG_CONFIG_HOME=$tmp/.config XDG_DATA_HOME=$tmp/.local/share
+  export XDG_RUNTIME_DIR=$tmp/runtime QT_QPA_PLATFORM=offscreen
+}

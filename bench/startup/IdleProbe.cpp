@@ -72,8 +72,7 @@ class IdleProbePlugin : public QGenericPlugin {
 
  public:
   QObject* create(const QString& key, const QString&) override {
-    return key.compare(QLatin1String("idleprobe"), Qt::CaseInsensitive) == 0 ? new Probe
-                                                                              : nullptr;
+    return key.compare(QLatin1String("idleprobe"), Qt::CaseInsensitive) == 0 ? new Probe : nullptr;
   }
 };
 

@@ -7,6 +7,8 @@
 // and removals timed for each size (default 30).
 
 #include "BenchReport.h"
+#include "BenchServer.h"
+#include "BenchSupport.h"
 #include "DevServer.h"
 #include "blocking/BlackListWebsitesViewController.h"
 #include "blocking/WebsiteTableCell.h"
@@ -36,17 +38,6 @@
 
 namespace {
 
-class AlwaysReachable : public platform::ReachabilityFlagSource {
- public:
-  bool setCallback(Callback) override { return true; }
-  bool setDispatchQueue(platform::ReachabilitySerialQueue*) override { return true; }
-  bool getFlags(quint32& flags) override {
-    flags = platform::ReachabilityFlag::reachable;
-    return true;
-  }
-  int lastError() const override { return 0; }
-};
-
 // Runs the event loop until `done` holds, then lets the window draw what changed.
 template <class Done>
 void runUntil(Done done) {
@@ -58,11 +49,6 @@ void runUntil(Done done) {
   poll.start(0);
   loop.exec();
   QCoreApplication::processEvents();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 // One bare post and one row drawn: the floor of one change, in seconds.
@@ -103,19 +89,8 @@ int main(int argc, char** argv) {
   config.defaultToken = "bench-default-token";
   config.perPage = 20000;
   DevServer server(config);
-  QString error;
-  if (!server.start(&error)) {
-    std::fprintf(stderr, "the local server did not start: %s\n", qPrintable(error));
-    return 1;
-  }
-  qputenv("TREVLIN_API_BASE_URL", server.apiBaseUrl().toString().toUtf8());
-  qputenv("TREVLIN_DEFAULT_API_TOKEN", config.defaultToken);
-  Configuration::reload();
-  const auto routes = platform::RoutingTable::reachabilityFlags();
-  if (!routes || !(*routes & platform::ReachabilityFlag::reachable)) {
-    platform::ReachabilityFlagSource::setFactoryForTesting(
-        [](int*) { return std::make_unique<AlwaysReachable>(); });
-  }
+  if (!bench::startAndUse(server)) return 1;
+  bench::assumeReachableWithoutRoute();
   ApiManager::shared().setupReachability();
 
   QNetworkAccessManager bare;
@@ -165,12 +140,12 @@ int main(int argc, char** argv) {
       removeFloor.push_back(floorOnce(bare, removeUrl, account.token, removeBody));
     }
     std::fprintf(stderr, "%d rows: add %.2f ms (floor %.2f ms), removal %.2f ms (floor %.2f ms)\n",
-                 size, median(adds) * 1e3, median(addFloor) * 1e3, median(removals) * 1e3,
-                 median(removeFloor) * 1e3);
+                 size, bench::median(adds) * 1e3, bench::median(addFloor) * 1e3,
+                 bench::median(removals) * 1e3, bench::median(removeFloor) * 1e3);
     bench::reportRatio((std::to_string(size) + " rows, adding one site").c_str(),
-                       median(adds) / median(addFloor), 2.0);
+                       bench::median(adds) / bench::median(addFloor), 2.0);
     bench::reportRatio((std::to_string(size) + " rows, removing one site").c_str(),
-                       median(removals) / median(removeFloor), 2.0);
+                       bench::median(removals) / bench::median(removeFloor), 2.0);
   }
   server.stop();
   return 0;

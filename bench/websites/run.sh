@@ -4,9 +4,6 @@
 # in a private D-Bus session with an unlocked Secret Service for the session token.
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/runtime" && chmod 700 "$tmp/runtime"
-export HOME=$tmp XDG_CONFIG_HOME=$tmp/.config XDG_DATA_HOME=$tmp/.local/share
-export XDG_RUNTIME_DIR=$tmp/runtime QT_QPA_PLATFORM=offscreen
+source "$(dirname "$0")/../report/report.sh"
+use_temporary_home
 dbus-run-session -- bash -c 'printf bench-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$1" 2>&1 >/dev/null' _ "$build/bench/websites/bench_websites"
