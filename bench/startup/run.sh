@@ -84,20 +84,25 @@ PY
 }
 
 signed_in='{"isLogin": true, "dnsLastStatus": true}'
-: > "$tmp/app"; : > "$tmp/min"; : > "$tmp/signed"; : > "$tmp/floor"
+: > "$tmp/app"; : > "$tmp/min"; : > "$tmp/signed"; : > "$tmp/floor"; : > "$tmp/first-floor"
 for i in $(seq "$runs"); do
   measure sheet "$tmp/first.$i" "" "$build/src/trevlin" >> "$tmp/app"
   measure after "$tmp/min.$i" "" "$build/bench/startup/bench_minimal_window" >> "$tmp/min"
   measure after "$tmp/signed.$i" "$signed_in" "$build/src/trevlin" >> "$tmp/signed"
-  tools=$(replay "$tmp/signed.$i")
   window=$(tail -1 "$tmp/min" | cut -d' ' -f1)
+  tools=$(replay "$tmp/signed.$i")
   awk -v t="${tools:-0}" -v w="$window" 'BEGIN {printf "%f\n", t + w}' >> "$tmp/floor"
+  tools=$(replay "$tmp/first.$i")
+  awk -v t="${tools:-0}" -v w="$window" 'BEGIN {printf "%f\n", t + w}' >> "$tmp/first-floor"
 done
 app_t=$(cut -d' ' -f1 "$tmp/app" | median); app_m=$(cut -d' ' -f2 "$tmp/app" | median)
 min_t=$(cut -d' ' -f1 "$tmp/min" | median); min_m=$(cut -d' ' -f2 "$tmp/min" | median)
 signed_t=$(cut -d' ' -f1 "$tmp/signed" | median); floor_t=$(median < "$tmp/floor")
 printf 'first launch to its first idle turn with the window shown: trevlin %.3fs, minimal %.3fs\n' "$app_t" "$min_t"
 report_ratio "first launch" "$app_t" "$min_t" 1.5
+first_floor=$(median < "$tmp/first-floor")
+printf 'first launch beside the minimal program plus the launchctl runs it made: %.3fs, ratio %.2f (for information)\n' \
+  "$first_floor" "$(awk -v a="$app_t" -v f="$first_floor" 'BEGIN {print a / f}')"
 printf 'peak memory with the sign-in sheet up: trevlin %d KiB, minimal %d KiB\n' "$app_m" "$min_m"
 report_ratio "peak memory" "$app_m" "$min_m" 1.5
 printf 'signed-in start with protection on: trevlin %.3fs, floor %.3fs\n' "$signed_t" "$floor_t"
