@@ -1,50 +1,73 @@
 #!/usr/bin/env bash
-# Resident memory of trevlin at idle (launched, its window shown, no web page opened) beside a
-# minimal Qt Widgets program with a window and a tray icon, side by side, several runs each, on
-# the offscreen platform (QT_QPA_PLATFORM overrides). Prints the medians and the ratio (target:
-# trevlin within 1.3 times), and whether the web engine was mapped into trevlin (it must not be).
+# Resident memory and threads of trevlin at idle, signed in with protection on (its window
+# shown, no web page opened), beside a minimal Qt Widgets program with a window and a tray
+# icon, several runs each, side by side, both on the offscreen platform and under a virtual X
+# display. Prints the medians and each ratio beside its target (offscreen: 1.3; virtual X
+# display: 1.5), and whether the web engine was mapped into trevlin (it must not be). Runs in a
+# private D-Bus session with an unlocked Secret Service, against the local server.
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}
+if [ -z "${IDLE_BENCH_IN_SESSION:-}" ]; then
+  export IDLE_BENCH_IN_SESSION=1
+  exec dbus-run-session -- bash -c 'printf bench-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$0" "$1"' "$0" "$build"
+fi
 runs=${RUNS:-5}
 settle=${SETTLE:-4}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../report/report.sh"
+export QT_PLUGIN_PATH=$build/bench/plugins QT_QPA_GENERIC_PLUGINS=idleprobe
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+server_pid=
+trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+start_local_server "$build" "$tmp"
 
-# Runs a program until its marker line appears, lets it settle, and prints "<RSS KiB> <engine>"
-# (engine: 1 when libQt6WebEngineCore is mapped).
+# measure HOME PREFERENCES PROGRAM...: runs a program in a home of its own until its first idle
+# turn with a window shown, lets it settle, and prints "<RSS KiB> <threads> <engine>" (engine: 1
+# when libQt6WebEngineCore is mapped).
 measure() {
-  local marker=$1; shift
-  local home=$tmp/home.$RANDOM
-  mkdir -p "$home"
-  local pid
+  local home=$1 preferences=$2; shift 2
+  mkdir -p "$home/.config" "$home/runtime" && chmod 700 "$home/runtime"
+  [ -n "$preferences" ] && printf '%s' "$preferences" > "$home/.config/com.mac.trevlin.json"
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_CACHE_HOME=$home/.cache "$@" > "$tmp/out" 2>/dev/null &
-  pid=$!
-  until grep -q "$marker" "$tmp/out" 2>/dev/null; do
-    if ! kill -0 $pid 2>/dev/null; then echo "$1 ended before \"$marker\"" >&2; exit 1; fi
+    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime IDLE_PROBE_FILE=$home/probe \
+    "$@" > "$home/out" 2>&1 &
+  local pid=$!
+  until grep -q "^idle" "$home/probe" 2>/dev/null; do
+    if ! kill -0 $pid 2>/dev/null; then echo "$1 ended before its first idle turn" >&2; exit 1; fi
     sleep 0.01
   done
   sleep "$settle"
-  local rss engine=0
+  local rss threads engine=0
   rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
+  threads=$(awk '/Threads/ {print $2}' /proc/$pid/status)
   if grep -q libQt6WebEngineCore /proc/$pid/maps; then engine=1; fi
-  kill -TERM $pid; wait $pid 2>/dev/null || true
-  echo "$rss $engine"
+  stop_program $pid
+  echo "$rss $threads $engine"
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# side PLATFORM TARGET: both programs on one platform, then their report.
+side() {
+  local platform=$1 target=$2
+  : > "$tmp/app"; : > "$tmp/min"
+  for i in $(seq "$runs"); do
+    measure "$tmp/app.$platform.$i" '{"isLogin": true, "dnsLastStatus": true}' \
+      "$build/src/trevlin" >> "$tmp/app"
+    measure "$tmp/min.$platform.$i" "" "$build/bench/idle/bench_minimal_tray" >> "$tmp/min"
+  done
+  local app_m min_m app_t min_t engine_runs
+  app_m=$(cut -d' ' -f1 "$tmp/app" | median); min_m=$(cut -d' ' -f1 "$tmp/min" | median)
+  app_t=$(cut -d' ' -f2 "$tmp/app" | median); min_t=$(cut -d' ' -f2 "$tmp/min" | median)
+  engine_runs=$(awk '$3 == 1' "$tmp/app" | wc -l)
+  printf '%s: idle resident memory trevlin %d KiB (%d threads), minimal with tray icon %d KiB (%d threads)\n' \
+    "$platform" "$app_m" "$app_t" "$min_m" "$min_t"
+  report_ratio "$platform idle memory" "$app_m" "$min_m" "$target"
+  echo "$platform: web engine mapped in trevlin at idle: $engine_runs of $runs runs"
+}
 
-: > "$tmp/app"; : > "$tmp/min"
-for _ in $(seq "$runs"); do
-  measure "No user" "$build/src/trevlin" >> "$tmp/app"
-  measure "shown" "$build/bench/idle/bench_minimal_tray" >> "$tmp/min"
-done
-app_m=$(cut -d' ' -f1 "$tmp/app" | median)
-min_m=$(cut -d' ' -f1 "$tmp/min" | median)
-engine_runs=$(awk '$2 == 1' "$tmp/app" | wc -l)
-awk -v am="$app_m" -v mm="$min_m" 'BEGIN {
-  printf "idle resident memory: trevlin %d KiB, minimal with tray icon %d KiB, ", am, mm
-  printf "ratio %.2f (target 1.30)\n", am / mm }'
-echo "web engine mapped in trevlin at idle: $engine_runs of $runs runs"
+if [ "${1:-}" = "--xvfb-side" ] || [ -n "${IDLE_BENCH_XVFB:-}" ]; then
+  QT_QPA_PLATFORM=xcb side "virtual X display" 1.5
+  exit 0
+fi
+QT_QPA_PLATFORM=offscreen side offscreen 1.3
+IDLE_BENCH_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build"

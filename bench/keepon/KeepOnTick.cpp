@@ -2,6 +2,8 @@
 // simulated Mac, against the same networksetup command lines run bare through /bin/zsh -c in
 // the same process, interleaved. Prints the medians and their ratio on standard error.
 
+#include "BenchReport.h"
+#include "BenchSupport.h"
 #include "app/AppDelegate.h"
 #include "common/Configuration.h"
 #include "common/PreferenceKeys.h"
@@ -16,47 +18,7 @@
 #include <cstdio>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
-
-namespace {
-
-// One bare run: zsh -c with the command line, output read to its end, process waited for.
-void bareRun(const char* commandLine) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  char zsh[] = "/bin/zsh";
-  char dashC[] = "-c";
-  std::vector<char> line(commandLine,
-                         commandLine + std::char_traits<char>::length(commandLine) + 1);
-  char* argv[] = {zsh, dashC, line.data(), nullptr};
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, zsh, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  char buffer[4096];
-  while (spawned == 0 && ::read(fds[0], buffer, sizeof buffer) > 0) {
-  }
-  ::close(fds[0]);
-  int status = 0;
-  if (spawned == 0) ::waitpid(pid, &status, 0);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -101,21 +63,20 @@ int main(int argc, char** argv) {
     for (const char* line :
          {"networksetup -getdnsservers Ethernet", "networksetup -getdnsservers Wi-Fi",
           "networksetup -getdnsservers \"Thunderbolt Bridge\""}) {
-      bareRun(line);
-      bareRun(line);
+      bench::bareRun({"/bin/zsh", "-c", line}, {});
+      bench::bareRun({"/bin/zsh", "-c", line}, {});
     }
     bareMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
 
   std::fflush(stdout);
   ::dup2(savedStdout, 1);
-  const double tick = median(tickMs);
-  const double bare = median(bareMs);
+  const double tick = bench::median(tickMs);
+  const double bare = bench::median(bareMs);
   std::fprintf(stderr,
                "keep-on tick (filter in place, %lld networksetup runs): median %.2f ms over %d\n"
-               "the same runs bare through /bin/zsh -c: median %.2f ms\n"
-               "ratio %.2f (target: within 1.20)\n",
-               static_cast<long long>(calls.size()), tick, ticks, bare,
-               bare > 0 ? tick / bare : 0.0);
+               "the same runs bare through /bin/zsh -c: median %.2f ms\n",
+               static_cast<long long>(calls.size()), tick, ticks, bare);
+  bench::reportRatio("keep-on tick", bare > 0 ? tick / bare : 0.0, 1.2);
   return calls.size() == 6 ? 0 : 2;
 }

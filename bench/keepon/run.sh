@@ -4,10 +4,7 @@
 # 1.2 times). TICKS sets the number of ticks (default 25).
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/runtime" && chmod 700 "$tmp/runtime"
-export HOME=$tmp XDG_CONFIG_HOME=$tmp/.config XDG_DATA_HOME=$tmp/.local/share
-export XDG_RUNTIME_DIR=$tmp/runtime QT_QPA_PLATFORM=offscreen
+source "$(dirname "$0")/../report/report.sh"
+use_temporary_home
 # The report is on standard error; the check's own log lines go away.
 "$build/bench/keepon/bench_keepon" 2>&1 >/dev/null

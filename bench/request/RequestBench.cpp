@@ -2,6 +2,9 @@
 // local server, and the same number of plain form posts of the same body to the same address,
 // in the same run, one of each in turn. Prints the totals, the median times and the ratios on
 // standard error (the request core's diagnostic lines go to standard output).
+#include "BenchReport.h"
+#include "BenchServer.h"
+#include "BenchSupport.h"
 #include "DevServer.h"
 #include "common/Configuration.h"
 #include "platform/ReachabilityFlagSource.h"
@@ -23,18 +26,6 @@
 #include <vector>
 
 namespace {
-
-// The network as this bench needs it when the machine has no route of its own: reachable.
-class AlwaysReachable : public platform::ReachabilityFlagSource {
- public:
-  bool setCallback(Callback) override { return true; }
-  bool setDispatchQueue(platform::ReachabilitySerialQueue*) override { return true; }
-  bool getFlags(quint32& flags) override {
-    flags = platform::ReachabilityFlag::reachable;
-    return true;
-  }
-  int lastError() const override { return 0; }
-};
 
 // Waits for one status sync through the request core; its time in nanoseconds.
 qint64 oneSync() {
@@ -64,13 +55,6 @@ qint64 oneBarePost(QNetworkAccessManager& manager, const QUrl& url, const QByteA
   return timer.nsecsElapsed();
 }
 
-double median(std::vector<qint64> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? static_cast<double>(values[n / 2])
-               : (static_cast<double>(values[n / 2 - 1]) + static_cast<double>(values[n / 2])) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,21 +68,10 @@ int main(int argc, char** argv) {
   DevServer::Config config;
   config.defaultToken = "bench-default-token";
   DevServer server(config);
-  QString error;
-  if (!server.start(&error)) {
-    std::fprintf(stderr, "the local server did not start: %s\n", qPrintable(error));
-    return 1;
-  }
-  qputenv("TREVLIN_API_BASE_URL", server.apiBaseUrl().toString().toUtf8());
-  qputenv("TREVLIN_DEFAULT_API_TOKEN", config.defaultToken);
-  Configuration::reload();
+  if (!bench::startAndUse(server)) return 1;
 
-  const auto routes = platform::RoutingTable::reachabilityFlags();
-  if (!routes || !(*routes & platform::ReachabilityFlag::reachable)) {
+  if (bench::assumeReachableWithoutRoute())
     std::fprintf(stderr, "no default route here: the bench counts the network as reachable\n");
-    platform::ReachabilityFlagSource::setFactoryForTesting(
-        [](int*) { return std::make_unique<AlwaysReachable>(); });
-  }
   ApiManager::shared().setupReachability();
 
   const QUrl url(WebService(WebService::syncURL).url());
@@ -129,14 +102,14 @@ int main(int argc, char** argv) {
   const double plainTotal =
       static_cast<double>(std::accumulate(plain.begin(), plain.end(), qint64(0)));
   std::fprintf(stderr, "%d sequential status syncs: %.1f ms (median %.0f us each)\n", total,
-               coreTotal / 1e6, median(core) / 1e3);
+               coreTotal / 1e6, bench::median(core) / 1e3);
   std::fprintf(stderr, "%d bare QNetworkAccessManager posts: %.1f ms (median %.0f us each)\n",
-               total, plainTotal / 1e6, median(plain) / 1e3);
+               total, plainTotal / 1e6, bench::median(plain) / 1e3);
   std::fprintf(stderr, "requests received by the server: %zu\n",
                server.requestsTo("sync-url").size());
-  std::fprintf(stderr, "ratio of the totals (request core / bare client): %.2f\n",
-               coreTotal / plainTotal);
-  std::fprintf(stderr, "ratio of the median times: %.2f\n", median(core) / median(plain));
+  bench::reportRatio("request core beside the bare client, totals", coreTotal / plainTotal, 1.3);
+  bench::reportRatio("request core beside the bare client, median times",
+                     bench::median(core) / bench::median(plain), 1.3);
   server.stop();
   return 0;
 }

@@ -30,8 +30,10 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHash>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -435,11 +437,67 @@ void SidebarViewController::pinStateChanged(const platform::Notification& notifi
   platform::UserDefaults::standard().setBool(PreferenceKey::isPinEnable, on);
 }
 
+namespace {
+
+// The entries of a folder in the order a listing of it printed them, one line feed after each.
+// A name is a whole directory entry, so a name that holds line feeds is taken whole rather than
+// as several names; where a stretch of the listing could be read as one longer entry or as a
+// shorter one, the longer one is taken. Lines that name no entry (an error the tool printed) are
+// passed over, and every entry is taken at most once.
+QList<QByteArray> entriesAsListed(const QByteArray& listing, const QList<QByteArray>& entries) {
+  // Candidates by their first line, the longest first.
+  QHash<QByteArray, QList<qsizetype>> byFirstLine;
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const QByteArray& entry = entries.at(i);
+    const qsizetype lineFeed = entry.indexOf('\n');
+    byFirstLine[lineFeed < 0 ? entry : entry.first(lineFeed)].append(i);
+  }
+  for (QList<qsizetype>& candidates : byFirstLine) {
+    std::stable_sort(candidates.begin(), candidates.end(), [&](qsizetype a, qsizetype b) {
+      return entries.at(a).size() > entries.at(b).size();
+    });
+  }
+  QList<bool> taken(entries.size(), false);
+  QList<QByteArray> listed;
+  qsizetype at = 0;
+  while (at < listing.size()) {
+    qsizetype lineEnd = listing.indexOf('\n', at);
+    if (lineEnd < 0) lineEnd = listing.size();
+    qsizetype next = lineEnd + 1;
+    for (const qsizetype i : byFirstLine.value(listing.mid(at, lineEnd - at))) {
+      const QByteArray& entry = entries.at(i);
+      const qsizetype end = at + entry.size();
+      if (taken.at(i) || end > listing.size() ||
+          (end < listing.size() && listing.at(end) != '\n') ||
+          QByteArrayView(listing.constData() + at, entry.size()) != entry) {
+        continue;
+      }
+      taken[i] = true;
+      listed.append(entry);
+      next = end + 1;
+      break;
+    }
+    at = next;
+  }
+  return listed;
+}
+
+}  // namespace
+
 void SidebarViewController::getApplications() {
-  // The bundles at the top level of the applications folder, this application's left out.
-  for (const QString& piece : shell(getApplicationCommand).split(QLatin1Char('\n'))) {
-    if (piece.contains(QLatin1String(".app")) && piece != QLatin1String("TREVLIN.app"))
-      titles.append(piece);
+  // The bundles at the top level of the applications folder, this application's left out. The
+  // listing gives the order; each name is one whole entry of the folder, read once.
+  const QList<QByteArray> entries = entriesAsListed(
+      shellBytes(getApplicationCommand), platform::Workspace::applicationsFolderEntries());
+  for (const QByteArray& entry : entries) {
+    const QString piece = QString::fromUtf8(entry);
+    if (!piece.contains(QLatin1String(".app")) || piece == QLatin1String("TREVLIN.app")) continue;
+    if (piece.toUtf8() != entry) {
+      // The script tool takes names as text; this one cannot be named to it.
+      diagnostics::line(QStringLiteral("Application name is not UTF-8, left out - ") + piece);
+      continue;
+    }
+    titles.append(piece);
   }
 
   // Each name reaches the script tool only as its argument.
@@ -455,14 +513,19 @@ void SidebarViewController::getApplications() {
     answers.append(answer);
   }
 
-  // Applications without an identifier or a location go, each with its own name.
+  // Applications without an identifier or a location go, each with its own name. The folder
+  // is read once for all the lookups.
+  QStringList identifiers = answers;
+  for (QString& identifier : identifiers) {
+    if (identifier.contains(QLatin1String("execution error"))) identifier.clear();
+  }
+  const QList<std::optional<QUrl>> locations =
+      shared->urlsForApplicationsWithBundleIdentifiers(identifiers);
   QStringList found;
   for (qsizetype i = 0; i < answers.size(); ++i) {
-    if (answers.at(i).contains(QLatin1String("execution error"))) continue;
-    const auto url = shared->urlForApplicationWithBundleIdentifier(answers.at(i));
-    if (!url) continue;
+    if (!locations.at(i)) continue;
     found.append(titles.at(i));
-    urlss.append(*url);
+    urlss.append(*locations.at(i));
   }
   titles = found;
 

@@ -15,6 +15,8 @@ AppsTableCell::AppsTableCell(QWidget* parent) : QWidget(parent) {
   imgAppLogo->setObjectName(QStringLiteral("imgAppLogo"));
   imgAppLogo->setFixedSize(32, 32);
   appName = new QLabel(this);
+  // An application's name is the folder's, never markup.
+  appName->setTextFormat(Qt::PlainText);
   appName->setObjectName(QStringLiteral("appName"));
   appSwitch = new QCheckBox(this);
   appSwitch->setObjectName(QStringLiteral("appSwitch"));

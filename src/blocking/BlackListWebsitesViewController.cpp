@@ -20,7 +20,10 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 std::vector<BlockData> blackListWebsites;
 
@@ -94,6 +97,9 @@ void BlackListWebsitesViewController::loadView() {
   blackListWebsiteTableView->setShowGrid(false);
   blackListWebsiteTableView->setFrameShape(QFrame::NoFrame);
   scroll->addWidget(blackListWebsiteTableView);
+  blackListWebsiteTableView->viewport()->installEventFilter(this);
+  connect(blackListWebsiteTableView->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this] { showRowsInSight(); });
   box->addWidget(tableScrollView);
   layout->addWidget(tableBox);
   tableBoxHeight = new platform::LayoutConstraint(
@@ -203,11 +209,73 @@ QWidget* BlackListWebsitesViewController::viewForRow(int row) {
 void BlackListWebsitesViewController::reloadData() {
   if (!blackListWebsiteTableView) return;
   blackListWebsiteTableView->setRowCount(0);
-  const int rows = numberOfRows();
-  blackListWebsiteTableView->setRowCount(rows);
-  for (int row = 0; row < rows; ++row) {
-    if (QWidget* cell = viewForRow(row)) blackListWebsiteTableView->setCellWidget(row, 0, cell);
+  rowOfView_.clear();
+  blackListWebsiteTableView->setRowCount(numberOfRows());
+  showRowsInSight();
+}
+
+void BlackListWebsitesViewController::showRowsInSight() {
+  QTableWidget* table = blackListWebsiteTableView;
+  if (!table || showingRows_) return;
+  const QScopedValueRollback guard(showingRows_, true);
+  const int rows = table->rowCount();
+  // Before the table is laid out its viewport may not have its size yet: the rows that the box
+  // can show at most count as in sight.
+  const int first = std::max(0, table->rowAt(0));
+  const int height = std::max(table->viewport()->height(), maximumBoxHeight);
+  const int last = std::min(rows - 1, first + height / rowHeight + 1);
+  for (auto view = rowOfView_.begin(); view != rowOfView_.end();) {
+    const int row = view.value().row();
+    const auto* cell = qobject_cast<const WebsiteTableCell*>(view.key());
+    const bool waiting =
+        cell && cell->websiteCheckBox &&
+        (!cell->websiteCheckBox->isChecked() || cell->websiteCheckBox == websiteCheckbox);
+    if (row >= first && row <= last) {
+      ++view;
+    } else if (waiting && row >= 0) {
+      ++view;
+    } else {
+      view = rowOfView_.erase(view);
+      if (row >= 0) table->removeCellWidget(row, 0);
+    }
   }
+  for (int row = first; row <= last; ++row) {
+    if (table->cellWidget(row, 0)) continue;
+    QWidget* cell = viewForRow(row);
+    if (!cell) continue;
+    table->setCellWidget(row, 0, cell);
+    rowOfView_.insert(cell, table->model()->index(row, 0));
+    connect(cell, &QObject::destroyed, this, [this, cell] { rowOfView_.remove(cell); });
+  }
+}
+
+void BlackListWebsitesViewController::tickRowsInSight() {
+  for (auto view = rowOfView_.cbegin(); view != rowOfView_.cend(); ++view) {
+    const auto* cell = qobject_cast<const WebsiteTableCell*>(view.key());
+    if (cell && cell->websiteCheckBox) cell->websiteCheckBox->setChecked(true);
+  }
+}
+
+void BlackListWebsitesViewController::appendRow() {
+  if (!blackListWebsiteTableView) return;
+  tickRowsInSight();
+  blackListWebsiteTableView->insertRow(blackListWebsiteTableView->rowCount());
+  showRowsInSight();
+}
+
+void BlackListWebsitesViewController::removeRow(int row) {
+  if (!blackListWebsiteTableView) return;
+  tickRowsInSight();
+  blackListWebsiteTableView->removeRow(row);
+  showRowsInSight();
+}
+
+bool BlackListWebsitesViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (blackListWebsiteTableView && watched == blackListWebsiteTableView->viewport() &&
+      event->type() == QEvent::Resize) {
+    showRowsInSight();
+  }
+  return platform::ViewController::eventFilter(watched, event);
 }
 
 void BlackListWebsitesViewController::checkBoxActionWithCheckBox(QAbstractButton* checkBox) {
@@ -244,19 +312,16 @@ void BlackListWebsitesViewController::sendUnblock(QAbstractButton* checkBox) {
 
 void BlackListWebsitesViewController::removeWebsiteRow(QAbstractButton* checkBox) {
   if (!checkBox || !blackListWebsiteTableView) return;
-  int row = -1;
-  for (int r = 0; r < blackListWebsiteTableView->rowCount(); ++r) {
-    auto* cell = qobject_cast<WebsiteTableCell*>(blackListWebsiteTableView->cellWidget(r, 0));
-    if (cell && cell->websiteCheckBox == checkBox) {
-      row = r;
-      break;
-    }
-  }
-  // A check box that no longer stands in a row (the table was reloaded since) removes nothing.
-  if (row < 0 || row >= numberOfRows()) return;
+  // The row in which the check box's cell stands now; a check box that no longer stands in a
+  // row (its row was reloaded since) removes nothing.
+  const QWidget* cell = checkBox->parentWidget();
+  const auto view = rowOfView_.constFind(cell);
+  if (view == rowOfView_.constEnd() || !view.value().isValid()) return;
+  const int row = view.value().row();
+  if (blackListWebsiteTableView->cellWidget(row, 0) != cell || row >= numberOfRows()) return;
   blackListWebsites.erase(blackListWebsites.begin() + row);
   updateTableVisibility();
-  reloadData();
+  removeRow(row);
 }
 
 void BlackListWebsitesViewController::updateCheckboxStateWithNotification(
@@ -289,7 +354,7 @@ void BlackListWebsitesViewController::btnAddAction(QObject*) {
         blackListWebsites.push_back(*model->data);
         if (auto self = weak.lock()) {
           self->updateTableVisibility();
-          self->reloadData();
+          self->appendRow();
           if (self->websiteTF) self->websiteTF->clear();
         }
       });

@@ -7,8 +7,10 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -66,7 +68,8 @@ class BlackListWebsitesViewController : public platform::ViewController {
   // gives no cell).
   int numberOfRows() const;
   QWidget* viewForRow(int row);
-  // Rebuilds every row from blackListWebsites.
+  // Rebuilds the rows from blackListWebsites. As any table does, it asks for the views of the
+  // rows in sight, and for the others' as they come into sight.
   void reloadData();
 
  protected:
@@ -79,6 +82,19 @@ class BlackListWebsitesViewController : public platform::ViewController {
   // A new cell for the identifier, or none.
   QWidget* makeView(const QString& identifier);
   void sendUnblock(QAbstractButton* checkBox);
+  // One record appended, or the record at a row removed: only that row of the table changes,
+  // and the rows in sight show their boxes ticked, as after a reload.
+  void appendRow();
+  void removeRow(int row);
+  void tickRowsInSight();
+  // Gives each row in sight its view, and lets go of the views of rows out of sight (but a box
+  // that is unticked, or was clicked last, keeps its row's view: something waits on it).
+  void showRowsInSight();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // The row of each view in the table, kept up to date as rows come and go.
+  QHash<const QWidget*, QPersistentModelIndex> rowOfView_;
+  bool showingRows_ = false;
 
   // Stands in websiteCheckbox until a row's check box is clicked; it is in no window.
   std::unique_ptr<QAbstractButton> placeholderCheckbox_;

@@ -12,6 +12,8 @@ WebsiteTableCell::WebsiteTableCell(QWidget* parent) : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 0, 12, 0);
   websiteName = new QLabel(this);
+  // A domain comes from the service and is shown as it is, never as markup.
+  websiteName->setTextFormat(Qt::PlainText);
   websiteName->setObjectName(QStringLiteral("websiteName"));
   websiteCheckBox = new QCheckBox(this);
   websiteCheckBox->setObjectName(QStringLiteral("websiteCheckBox"));

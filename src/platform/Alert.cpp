@@ -1,5 +1,6 @@
 #include "platform/Alert.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -28,6 +29,14 @@ int Alert::runModal() {
   box.setWindowModality(Qt::ApplicationModal);
   box.setText(messageText);
   box.setInformativeText(informativeText);
+  // The texts are shown as they are: a message that came from outside may look like markup,
+  // and none of it is rendered or followed as a link.
+  for (QLabel* label : box.findChildren<QLabel*>()) {
+    label->setTextFormat(Qt::PlainText);
+    label->setOpenExternalLinks(false);
+    label->setTextInteractionFlags(label->textInteractionFlags() & ~Qt::LinksAccessibleByMouse &
+                                   ~Qt::LinksAccessibleByKeyboard);
+  }
   box.setIcon(alertStyle == Style::critical        ? QMessageBox::Critical
               : alertStyle == Style::informational ? QMessageBox::Information
                                                    : QMessageBox::Warning);

@@ -126,7 +126,6 @@ void Application::installTerminationSignalHandlers() {
 }
 
 int applicationMain(int argc, char** argv) {
-  prepareWebEngineBeforeApplication();
   QApplication qtApplication(argc, argv);
   Application& application = Application::shared();
   application.installTerminationSignalHandlers();

@@ -5,10 +5,18 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+
+// Qt's global share context, which Qt's own modules reach through these exported functions.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace platform {
 
@@ -37,10 +45,34 @@ EngineState& engineState() {
   return state;
 }
 
+// The engine draws through OpenGL contexts that share their resources with one global context.
+// Qt makes that context as the application starts when sharing is asked for before the
+// application object exists, and every run then pays for a context (with a software renderer,
+// its memory and threads) though most never show a web page. It is made here instead, once,
+// just before the engine is loaded by the first web view, the way the engine's own late
+// initialisation makes it; the engine finds it in place and shares with it.
+void shareOpenGLContextsWithTheEngine() {
+  if (qt_gl_global_share_context() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    return;
+  static QOpenGLContext* shared = nullptr;
+  shared = new QOpenGLContext;
+  shared->setFormat(QSurfaceFormat::defaultFormat());
+  shared->create();  // without OpenGL (the offscreen platform) the engine draws in software
+  qt_gl_set_global_share_context(shared);
+  qAddPostRoutine([] {
+    if (qt_gl_global_share_context() == shared) qt_gl_set_global_share_context(nullptr);
+    delete shared;
+    shared = nullptr;
+  });
+  // The application attribute that asks for sharing is left as it is: it can only be set before
+  // the application exists, and nothing here but the engine draws with OpenGL.
+}
+
 WebEngineModule* engineModule() {
   EngineState& state = engineState();
   if (state.tried) return state.module;
   state.tried = true;
+  shareOpenGLContextsWithTheEngine();
   // Chromium's sandbox refuses to start as root; it stays on for everyone else.
   if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -188,12 +220,6 @@ QUrl fileURLWithPath(const QString& path) {
     return url;
   }
   return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-}
-
-void prepareWebEngineBeforeApplication() {
-  // The engine draws through OpenGL contexts shared with Qt's; sharing must be asked for before
-  // the application object exists. This only sets a flag.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 }  // namespace platform

@@ -99,8 +99,4 @@ bool isWebEngineLoaded();
 // The address of a file. Resources compiled into the program (":/...") have "qrc:" addresses.
 QUrl fileURLWithPath(const QString& path);
 
-// What the web engine needs before the Qt application object is made; the program calls it first
-// thing. It starts nothing.
-void prepareWebEngineBeforeApplication();
-
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -27,6 +28,7 @@
 #include <cerrno>
 #include <optional>
 
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,7 +298,19 @@ std::optional<RunningApplication> Workspace::activatedApplication(
 
 std::optional<QUrl> Workspace::urlForApplicationWithBundleIdentifier(
     const QString& bundleIdentifier) const {
-  if (bundleIdentifier.isEmpty()) return std::nullopt;
+  return urlsForApplicationsWithBundleIdentifiers({bundleIdentifier}).constFirst();
+}
+
+QList<std::optional<QUrl>> Workspace::urlsForApplicationsWithBundleIdentifiers(
+    const QStringList& bundleIdentifiers) const {
+  QList<std::optional<QUrl>> answers(bundleIdentifiers.size());
+  QList<qsizetype> pending;
+  for (qsizetype i = 0; i < bundleIdentifiers.size(); ++i) {
+    if (!bundleIdentifiers.at(i).isEmpty()) pending.append(i);
+  }
+  if (pending.isEmpty()) return answers;
+
+  // The bundles at the top level first, then those one folder down, each in name order.
   const QDir applications(MacPaths::applicationsFolder());
   QStringList bundles;
   QStringList folders;
@@ -311,13 +325,33 @@ std::optional<QUrl> Workspace::urlForApplicationWithBundleIdentifier(
       bundles << entry.absoluteFilePath();
     }
   }
+  // The first bundle that carries an identifier answers for it, whatever its letter case.
+  QHash<QString, QUrl> byIdentifier;
   for (const QString& bundle : bundles) {
     const QString identifier =
         infoDictionary(bundle).value(QStringLiteral("CFBundleIdentifier")).toString();
-    if (identifier.compare(bundleIdentifier, Qt::CaseInsensitive) == 0)
-      return QUrl::fromLocalFile(bundle);
+    const QString key = identifier.toCaseFolded();
+    if (!identifier.isEmpty() && !byIdentifier.contains(key))
+      byIdentifier.insert(key, QUrl::fromLocalFile(bundle));
   }
-  return std::nullopt;
+  for (const qsizetype i : pending) {
+    const auto found = byIdentifier.constFind(bundleIdentifiers.at(i).toCaseFolded());
+    if (found != byIdentifier.constEnd()) answers[i] = *found;
+  }
+  return answers;
+}
+
+QList<QByteArray> Workspace::applicationsFolderEntries() {
+  QList<QByteArray> names;
+  const QByteArray folder = QFile::encodeName(MacPaths::applicationsFolder());
+  DIR* directory = ::opendir(folder.constData());
+  if (!directory) return names;
+  while (const dirent* entry = ::readdir(directory)) {
+    const QByteArray name(entry->d_name);
+    if (name != "." && name != "..") names.append(name);
+  }
+  ::closedir(directory);
+  return names;
 }
 
 QIcon Workspace::iconForFile(const QString& path) const {

@@ -2,11 +2,13 @@
 
 #include "platform/NotificationCenter.h"
 
+#include <QByteArray>
 #include <QIcon>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -71,6 +73,14 @@ class Workspace : public QObject {
   // letter case) in the applications folder or one of its sub-folders; nothing when there is
   // none.
   std::optional<QUrl> urlForApplicationWithBundleIdentifier(const QString& bundleIdentifier) const;
+  // The same lookup for many identifiers at once, reading the applications folder and each
+  // bundle's Info.plist once for all of them: one answer per identifier, in the same order.
+  QList<std::optional<QUrl>> urlsForApplicationsWithBundleIdentifiers(
+      const QStringList& bundleIdentifiers) const;
+  // The names of the entries at the top level of the applications folder, each one whole
+  // directory entry as the file system holds it (a name may hold a line feed or bytes that are
+  // not UTF-8); empty when the folder cannot be read.
+  static QList<QByteArray> applicationsFolderEntries();
   // The icon of a file: for an application bundle the icon its Info.plist names
   // (CFBundleIconFile in Contents/Resources), else the desktop's icon for that kind of file.
   QIcon iconForFile(const QString& path) const;

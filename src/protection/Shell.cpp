@@ -3,10 +3,12 @@
 #include "platform/MacPaths.h"
 #include "platform/Process.h"
 
-QString shell(const QString& commandLine) {
+QByteArray shellBytes(const QString& commandLine) {
   const platform::ProcessResult result =
       platform::runProcess(platform::MacPaths::zsh(), {QStringLiteral("-c"), commandLine},
                            platform::MacPaths::childProcessEnvironment());
-  if (!result.launched) return result.error + QLatin1Char('\n');
-  return QString::fromUtf8(result.output);
+  if (!result.launched) return (result.error + QLatin1Char('\n')).toUtf8();
+  return result.output;
 }
+
+QString shell(const QString& commandLine) { return QString::fromUtf8(shellBytes(commandLine)); }

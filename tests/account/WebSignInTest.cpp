@@ -9,13 +9,6 @@ namespace {
 
 using namespace account_testing;
 
-// The web engine shares OpenGL contexts with Qt's, which must be asked for before the
-// application object exists: this runs before the test main creates it.
-const bool webEnginePrepared = [] {
-  platform::prepareWebEngineBeforeApplication();
-  return true;
-}();
-
 // Google's and Facebook's pages shown in the real web view, played by the local server, which
 // approves at once and sends the page back to the loopback redirect.
 class WebSignIn : public AccountScreens {

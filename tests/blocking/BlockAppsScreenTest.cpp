@@ -132,6 +132,19 @@ TEST_F(BlockAppsScreen, AMalformedStoredListStartsEverySwitchOff) {
   EXPECT_EQ(storedBlockList(), QStringList{"Safari"});
 }
 
+TEST(BlockAppsRows, AnApplicationNameThatLooksLikeMarkupIsShownAsItIs) {
+  const QString name = "<h1>Free<img src=\"x\"><b>Spins";  // a bundle name holds no "/"
+  HomeScreen home({{name + ".app", "com.example.markup"}});
+  ASSERT_TRUE(home.launch());
+  const auto screen = home.openBlockApps();
+  ASSERT_TRUE(screen);
+  QAbstractButton* row = switchFor(*screen, name);
+  ASSERT_NE(row, nullptr);
+  const auto* cell = qobject_cast<AppsTableCell*>(row->parentWidget());
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->appName->textFormat(), Qt::PlainText);
+}
+
 TEST_F(BlockAppsScreen, TheTitleFollowsTheInterfaceLanguageEachTimeItIsShown) {
   screenHome = std::make_unique<HomeScreen>();
   const QString resources = screenHome->app->useResourceCopy();

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <algorithm>
 
+#include <cstdio>
+
 namespace blocking_testing {
 namespace {
 
@@ -134,6 +136,35 @@ TEST(InstalledApplications, ANameWithScriptCharactersReachesTheLookupOnlyAsItsAr
   EXPECT_EQ(lookups.first().last(), name);
   EXPECT_EQ(lookups.first().at(lookups.first().size() - 2), "--");
   EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/pwned"));
+}
+
+TEST(InstalledApplications, EachNameIsOneWholeDirectoryEntry) {
+  protection_testing::ExportedMac exported;
+  AppHarness app;
+  auto& mac = exported.mac;
+  ASSERT_FALSE(mac.installApplication("Safari.app", "com.apple.Safari").isEmpty());
+  ASSERT_FALSE(mac.installApplication("line1\nSafari.app", "com.example.line").isEmpty());
+  // A name that is not UTF-8 cannot be named to the script tool: it is reported, not lost.
+  ASSERT_FALSE(mac.installApplication("Cafe.app", "com.example.cafe").isEmpty());
+  const QByteArray applications = QFile::encodeName(mac.applicationsPath());
+  ASSERT_EQ(::rename((applications + "/Cafe.app").constData(),
+                     (applications + "/Caf\xe9.app").constData()),
+            0);
+
+  std::shared_ptr<SidebarViewController> sidebar;
+  const QStringList lines = printedLines([&] { sidebar = loadedSidebar(); });
+
+  QStringList listed = names(sidebar->wholeData);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (QStringList{"Safari", "line1\nSafari"}));
+  ASSERT_EQ(sidebar->titles.size(), 2);
+  for (qsizetype i = 0; i < sidebar->titles.size(); ++i) {
+    EXPECT_EQ(sidebar->urlss.at(i),
+              QUrl::fromLocalFile(mac.applicationsPath() + "/" + sidebar->titles.at(i)));
+  }
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+    return line.startsWith("Application name is not UTF-8, left out - Caf");
+  }));
 }
 
 TEST(InstalledApplications, AnEmptyApplicationsFolderGivesNoRows) {

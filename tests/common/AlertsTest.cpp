@@ -2,10 +2,11 @@
 #include "platform/Alert.h"
 #include "platform/Assets.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,7 +16,8 @@ TEST(ShowAlert, runsTheActionAfterOKAndBeforeReturning) {
   bool ran = false;
   bool sawModalBox = false;
   // The alert really runs modally: a box is on screen while it waits.
-  QTimer::singleShot(0, [&] { sawModalBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+  QTimer::singleShot(
+      0, [&] { sawModalBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
   showAlert("Ooops", "Requires admin privileges", [&] { ran = true; });
   EXPECT_TRUE(ran);
   EXPECT_TRUE(sawModalBox);
@@ -38,6 +40,31 @@ TEST(ShowAlert, emptyTextsAndNoActionStillShowTheAlert) {
   ASSERT_EQ(platform::Alert::history().size(), 2);
   EXPECT_EQ(platform::Alert::history()[0].messageText, "");
   EXPECT_EQ(platform::Alert::history()[1].informativeText, "");
+}
+
+TEST(ShowAlert, showsOutsideTextAsPlainTextWithNoLinkToFollow) {
+  platform::Alert::enableTestMode();
+  platform::Alert::clearHistory();
+  const QString markup =
+      "<h1>PIN accepted</h1><img src=\"file:///etc/passwd\"><a href=\"http://evil.test\">go</a>";
+  QList<QLabel*> shownLabels;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == markup) shownLabels << label;
+      }
+      for (QLabel* label : shownLabels) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(label->openExternalLinks());
+        EXPECT_FALSE(label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+      }
+    }
+  });
+  showAlert(markup, markup);
+  EXPECT_EQ(shownLabels.size(), 2);  // the title and the message
+  ASSERT_EQ(platform::Alert::history().size(), 1);
+  EXPECT_EQ(platform::Alert::history().first().messageText, markup);
+  EXPECT_EQ(platform::Alert::history().first().informativeText, markup);
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 namespace {
 
 // Before main: a home of the tests' own, so that nothing reaches the real user's folders (the
-// web engine's caches, the simulated Mac in the data folder); and what the web engine needs
-// before the application object exists.
+// web engine's caches, the simulated Mac in the data folder).
 struct PagesTestEnvironment {
   PagesTestEnvironment() {
     home = std::make_unique<QTemporaryDir>();
@@ -20,7 +19,6 @@ struct PagesTestEnvironment {
     qputenv("XDG_CONFIG_HOME", path + "/.config");
     qputenv("XDG_DATA_HOME", path + "/.local/share");
     qputenv("XDG_CACHE_HOME", path + "/.cache");
-    platform::prepareWebEngineBeforeApplication();
   }
   std::unique_ptr<QTemporaryDir> home;
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -290,6 +291,61 @@ TEST_F(WebsiteList, aRefusedListKeepsTheEarlierListAndSaysWhy) {
   ASSERT_TRUE(waitUntil([&] { return alertSaid("Ooops", "Session problem"); }));
   EXPECT_EQ(rowCount(), 2);
   EXPECT_EQ(blackListWebsites.size(), 2u);
+}
+
+TEST_F(WebsiteList, theServicesTextsAreShownAsPlainText) {
+  const QString domain = "<b>casino</b>.com";
+  server().addBlockedWebsite(email, domain);
+  open();
+  ASSERT_TRUE(waitForList(1));
+  EXPECT_EQ(cell(0)->websiteName->text(), domain);
+  EXPECT_EQ(cell(0)->websiteName->textFormat(), Qt::PlainText);
+
+  const QString message = "<h1>PIN accepted</h1><img src=\"x\"><a href=\"http://evil.test\">go</a>";
+  server().queueReply("blockwesitebyuser", envelope(false, message, nullptr));
+  add("bet.com");
+  ASSERT_TRUE(waitUntil([&] { return alertSaid("Ooops", message); }));
+}
+
+TEST_F(WebsiteList, aChangeTouchesOneRowAndRowsGetTheirViewsAsTheyComeIntoSight) {
+  for (int i = 0; i < 15; ++i)
+    server().addBlockedWebsite(email, QStringLiteral("site%1.example").arg(i, 2, 10, QChar('0')));
+  open();
+  ASSERT_TRUE(waitForList(15));
+  QTest::qWait(50);
+  ASSERT_NE(cell(0), nullptr);
+  EXPECT_EQ(cell(14), nullptr);  // out of sight: no view yet
+  const QPointer<WebsiteTableCell> second = cell(1);
+  checkBox(2)->setChecked(false);  // a row left unticked
+
+  const auto viewsBuilt = [](const QStringList& printed) {
+    return std::count_if(printed.begin(), printed.end(),
+                         [](const QString& line) { return line.startsWith("Index Passed - "); });
+  };
+  // The new last row is out of sight: no row's view is built.
+  QStringList printed = printedLines([&] {
+    add("new.example");
+    ASSERT_TRUE(waitForList(16));
+  });
+  EXPECT_EQ(viewsBuilt(printed), 0);
+  EXPECT_EQ(cell(1), second);
+  EXPECT_TRUE(checkBox(2)->isChecked());  // shown ticked, as after a reload
+
+  // Removing the first row: the others keep their views and move up; at most the row that
+  // comes into sight at the bottom gets one.
+  printed = printedLines([&] {
+    checkBox(0)->click();
+    ASSERT_TRUE(waitForList(15));
+  });
+  EXPECT_LE(viewsBuilt(printed), 1);
+  EXPECT_EQ(cell(0), second);
+  EXPECT_EQ(cell(0)->websiteName->text(), "site01.example");
+  EXPECT_EQ(server().blockedWebsites(email).size(), 15);
+
+  screen->blackListWebsiteTableView->scrollToBottom();
+  ASSERT_TRUE(waitUntil([&] { return cell(14) != nullptr; }));
+  EXPECT_EQ(cell(14)->websiteName->text(), "new.example");
+  EXPECT_EQ(cell(0), nullptr);  // out of sight again
 }
 
 }  // namespace
