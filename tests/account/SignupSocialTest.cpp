@@ -43,8 +43,11 @@ class SignupSocial : public AccountScreens, public ::testing::WithParamInterface
     platform::GoogleSignIn::User user;
     user.userID = QStringLiteral("google-user-42");
     user.accessToken = QStringLiteral("google-token");
-    user.profile = platform::GoogleSignIn::Profile{QStringLiteral("g.user@example.org"),
-                                                   QStringLiteral("G User")};
+    user.profile = platform::GoogleSignIn::Profile{.email = QStringLiteral("g.user@example.org"),
+                                                   .name = QStringLiteral("G User"),
+                                                   .givenName = std::nullopt,
+                                                   .familyName = std::nullopt,
+                                                   .picture = std::nullopt};
     screen->googleLoginCompleted(user, QString());
   }
 

@@ -41,7 +41,9 @@ class ReapplyThenSync : public ::testing::TestWithParam<ReapplyCase> {};
 // reachability and the routing's); a filter put back in place adds one.
 TEST_P(ReapplyThenSync, followsOnlyAFilterPutBackInPlace) {
   ExportedMac env;
-  if (GetParam().refused) ASSERT_TRUE(env.mac.setRefusing("Ethernet"));
+  if (GetParam().refused) {
+    ASSERT_TRUE(env.mac.setRefusing("Ethernet"));
+  }
   ServiceHarness service({{PreferenceKey::dnsLastStatus, true}, {PreferenceKey::isLogin, true}});
   service.app.launch();
   QTest::qWait(2500);
