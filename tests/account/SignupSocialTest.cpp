@@ -1,9 +1,7 @@
 // The sign-up sheet's Google and Facebook sign-in, from the provider's answer on: the service's
 // log-in reply is judged as the sign-in screen judges it, and a success starts the session.
 
-#include "AccountFixture.h"
-#include "account/SignInViewController.h"
-#include "account/SignupViewController.h"
+#include "SignupFixture.h"
 
 namespace {
 
@@ -20,18 +18,8 @@ struct SocialCase {
 
 void PrintTo(const SocialCase& c, std::ostream* os) { *os << c.name; }
 
-// Signed out before; the sign-up sheet is shown from Join Us.
-class SignupSocial : public AccountScreens, public ::testing::WithParamInterface<SocialCase> {
+class SignupSocial : public SignupScreen, public ::testing::WithParamInterface<SocialCase> {
  protected:
-  SignupSocial() : AccountScreens({{PreferenceKey::isLoggedOut, true}}) {}
-  void SetUp() override {
-    AccountScreens::SetUp();
-    if (HasFatalFailure()) return;
-    click(screenOf<SignInViewController>(logInSheet)->btnJoinUs);
-    ASSERT_TRUE(waitUntil([] { return signupSheet != nullptr; }));
-    screen = screenOf<SignupViewController>(signupSheet);
-    ASSERT_TRUE(screen);
-  }
 
   // What the provider answered: a user with an identifier, an address and an access token.
   void providerAnswers(Provider provider) {
@@ -50,8 +38,6 @@ class SignupSocial : public AccountScreens, public ::testing::WithParamInterface
                                                    .picture = std::nullopt};
     screen->googleLoginCompleted(user, QString());
   }
-
-  std::shared_ptr<SignupViewController> screen;
 };
 
 TEST_P(SignupSocial, judgesTheLogInReply) {

@@ -1,30 +1,17 @@
-#include "AccountFixture.h"
-#include "account/SignInViewController.h"
-#include "account/SignupViewController.h"
+#include "SignupFixture.h"
 #include "common/MacModel.h"
 
 namespace {
 
 using namespace account_testing;
 
-// Signed out before (so "isLoggedOut" is true); the sign-up sheet is shown from Join Us.
-class Signup : public AccountScreens {
+class Signup : public SignupScreen {
  protected:
-  Signup() : AccountScreens({{PreferenceKey::isLoggedOut, true}}) {}
-  void SetUp() override {
-    AccountScreens::SetUp();
-    if (HasFatalFailure()) return;
-    click(screenOf<SignInViewController>(logInSheet)->btnJoinUs);
-    ASSERT_TRUE(waitUntil([] { return signupSheet != nullptr; }));
-    screen = screenOf<SignupViewController>(signupSheet);
-    ASSERT_TRUE(screen);
-  }
   void fill(const QString& email, const QString& password, const QString& confirmation) {
     screen->emailTF->setText(email);
     screen->passwordTF->setText(password);
     screen->confirmPasswordTF->setText(confirmation);
   }
-  std::shared_ptr<SignupViewController> screen;
 };
 
 TEST_F(Signup, aNewAccountSignsInAndShowsTheHomeScreenAtOnce) {
