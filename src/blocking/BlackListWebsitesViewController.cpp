@@ -3,6 +3,7 @@
 #include "service/ReplyAcceptance.h"
 
 #include "app/AppDelegate.h"
+#include "blocking/BoxShadow.h"
 #include "blocking/WebsiteTableCell.h"
 #include "common/Alerts.h"
 #include "common/Diagnostics.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -135,12 +135,9 @@ void BlackListWebsitesViewController::viewDidLoad() {
 
   tableScrollView->setStyleSheet(
       QStringLiteral("QFrame#tableScrollView { background: transparent; border-radius: 12px; }"));
-  // The shadow falls two points below the box.
-  auto* shadow = new QGraphicsDropShadowEffect(tableBox);
-  shadow->setOffset(0, 2);
-  shadow->setBlurRadius(3);
-  shadow->setColor(Qt::lightGray);
-  tableBox->setGraphicsEffect(shadow);
+  // The shadow falls two points below the box; drawn once behind it, so that a change of one
+  // row redraws that row alone.
+  new BoxShadow(tableBox, QPoint(0, 2), 3, Qt::lightGray);
 
   CommonWS::shared().getBlockWebsiteByUser(
       [weak = weakSelf()](std::optional<BaseModel<BlockWebsiteModel>> model, bool success) {

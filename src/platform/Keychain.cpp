@@ -31,20 +31,42 @@ bool runJob(Job& job) {
   return job.error() == QKeychain::NoError;
 }
 
-}  // namespace
-
-std::optional<QString> read(const QString& name) {
+// What a finished read found. A value kept since the read began (a write or removal while it
+// ran) is newer and stays.
+std::optional<QString> keepRead(const QString& name, const QKeychain::ReadPasswordJob& job) {
   if (auto it = cache().constFind(name); it != cache().constEnd()) return *it;
-  QKeychain::ReadPasswordJob job(serviceName());
-  job.setKey(name);
   std::optional<QString> value;
-  if (runJob(job)) {
+  if (job.error() == QKeychain::NoError) {
     value = job.textData();
   } else if (job.error() != QKeychain::EntryNotFound) {
     return std::nullopt;  // the store could not be asked: nothing is kept, the next read retries
   }
   cache().insert(name, value);
   return value;
+}
+
+}  // namespace
+
+std::optional<QString> read(const QString& name) {
+  if (auto it = cache().constFind(name); it != cache().constEnd()) return *it;
+  QKeychain::ReadPasswordJob job(serviceName());
+  job.setKey(name);
+  runJob(job);
+  return keepRead(name, job);
+}
+
+void readLater(const QString& name, std::function<void(std::optional<QString>)> done) {
+  if (auto it = cache().constFind(name); it != cache().constEnd()) {
+    done(*it);
+    return;
+  }
+  auto* job = new QKeychain::ReadPasswordJob(serviceName());
+  job->setKey(name);
+  job->setInsecureFallback(false);
+  job->setAutoDelete(true);
+  QObject::connect(job, &QKeychain::Job::finished, job,
+                   [name, job, done = std::move(done)] { done(keepRead(name, *job)); });
+  job->start();
 }
 
 bool write(const QString& name, const QString& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -12,6 +13,9 @@ namespace platform {
 namespace Keychain {
 
 std::optional<QString> read(const QString& name);
+// The same answer without waiting: `done` runs at once when the value is kept in memory, else
+// later on this thread, once the store has answered.
+void readLater(const QString& name, std::function<void(std::optional<QString>)> done);
 bool write(const QString& name, const QString& value);
 bool remove(const QString& name);
 

@@ -22,6 +22,7 @@
 #include "service/Reachability.h"
 
 #include <QScopeGuard>
+#include <utility>
 
 namespace {
 
@@ -63,7 +64,10 @@ void ApiManager::reachabilityChanged(const platform::Notification&) {
 }
 
 HeaderFields ApiManager::getHeaders() const {
-  QString token = platform::Keychain::read(KeychainItem::loginToken).value_or(QString());
+  return headersWithToken(platform::Keychain::read(KeychainItem::loginToken).value_or(QString()));
+}
+
+HeaderFields ApiManager::headersWithToken(QString token) const {
   if (token.isEmpty()) token = Configuration::shared().defaultApiToken;
   QString language;
   if (auto stored =
@@ -91,9 +95,23 @@ void ApiManager::request(WebService endpoint, const FormFields& form, FailureCal
     return;
   }
 
+  waitingForToken_.push_back(
+      [this, endpoint, form, failure = std::move(failure),
+       success = std::move(success)](const QString& token) mutable {
+        send(endpoint, form, headersWithToken(token), std::move(failure), std::move(success));
+      });
+  if (waitingForToken_.size() > 1) return;  // the read under way sends this one too
+  platform::Keychain::readLater(KeychainItem::loginToken, [this](std::optional<QString> token) {
+    const auto ready = std::exchange(waitingForToken_, {});
+    for (const auto& sendWith : ready) sendWith(token.value_or(QString()));
+  });
+}
+
+void ApiManager::send(WebService endpoint, const FormFields& form, HeaderFields headers,
+                      FailureCallback failure, SuccessCallback success) {
   Outcome outcome;
   outcome.url = QUrl(endpoint.url(), QUrl::StrictMode);
-  outcome.headers = getHeaders();
+  outcome.headers = std::move(headers);
 
   auto deliver = [this, endpoint, form, failure = std::move(failure),
                   success = std::move(success)](const Outcome& delivered) {

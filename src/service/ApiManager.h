@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QUrl>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -55,7 +56,9 @@ class ApiManager : public QObject {
   HeaderFields getHeaders() const;
 
   // Sends a POST of the form to the endpoint. At most one callback runs, later, on the main
-  // thread; none when the network cannot be reached, nor on HTTP status 401.
+  // thread; none when the network cannot be reached, nor on HTTP status 401. The session token
+  // is read from the keychain without holding the main thread; requests made while it is read
+  // go out in the order they were made.
   void request(WebService endpoint, const FormFields& form, FailureCallback failure,
                SuccessCallback success);
 
@@ -65,5 +68,11 @@ class ApiManager : public QObject {
  private:
   ApiManager();
   bool isNetworkReachable();
+  HeaderFields headersWithToken(QString token) const;
+  void send(WebService endpoint, const FormFields& form, HeaderFields headers,
+            FailureCallback failure, SuccessCallback success);
+
+  // The requests waiting for the session token's read, oldest first.
+  std::vector<std::function<void(const QString& token)>> waitingForToken_;
   void forceSignOut(WebService endpoint);
 };

@@ -1,11 +1,16 @@
 #include "ServiceHarness.h"
 #include "platform/Locale.h"
+#include "platform/MainQueue.h"
 #include "common/PreferenceKeys.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "service/FormEncoding.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
 
 namespace {
 
@@ -224,6 +229,41 @@ TEST(DiagnosticRecord, writesTheExchangeWithoutSecrets) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
   for (const char* secret : {"111111", "222222", "session-secret-123", "reply-secret-9"})
     EXPECT_EQ(out.find(secret), std::string::npos) << secret;
+}
+
+// The session token comes from the store without a nested event loop: request returns before
+// anything else queued on the main thread runs, and every request made while the token is read
+// goes out with it, each answered once.
+TEST(TokenRead, requestsMadeWhileTheTokenIsReadWaitForItWithoutHoldingTheMainThread) {
+  ServiceHarness service;
+  ASSERT_TRUE(service.started);
+  service.attachMonitor();
+  ASSERT_TRUE(platform::Keychain::write(KeychainItem::loginToken, "stored-session-token"));
+  platform::Keychain::forgetCached();
+  for (int i = 0; i < 3; ++i)
+    service.server->queueReply("getblockwebsitebyuser", DevServer::Reply::json(200, {{"ok", true}}));
+  bool queuedRan = false;
+  platform::MainQueue::async([&] { queuedRan = true; });
+  std::array<Callbacks, 3> callbacks;
+  for (const QString& id : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+    Callbacks& c = callbacks.at(static_cast<size_t>(id.toInt() - 1));
+    ApiManager::shared().request(WebService::getBlockWebsiteByUser, {{"user_id", id}},
+                                 c.failure(), c.success());
+  }
+  EXPECT_FALSE(queuedRan);
+  ASSERT_TRUE(waitUntil([&] {
+    return std::all_of(callbacks.begin(), callbacks.end(),
+                       [](const Callbacks& c) { return c.calls() == 1; });
+  }));
+  for (const Callbacks& c : callbacks) EXPECT_EQ(c.successes, 1);
+  const auto requests = service.server->requests();
+  ASSERT_EQ(requests.size(), 3u);
+  std::set<QByteArray> bodies;
+  for (const DevServer::Request& request : requests) {
+    EXPECT_EQ(request.header("Authorization"), "Bearer stored-session-token");
+    bodies.insert(request.body);
+  }
+  EXPECT_EQ(bodies, (std::set<QByteArray>{"user_id=1", "user_id=2", "user_id=3"}));
 }
 
 }  // namespace
