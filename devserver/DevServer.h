@@ -72,6 +72,7 @@ public:
     QList<QPair<QByteArray, QByteArray>> headers;  // in the order received
     QByteArray body;            // raw bytes
     QList<QPair<QString, QString>> form;           // decoded form fields, in body order
+    quint16 clientPort = 0;     // the client's end of the connection that carried it
 
     QByteArray header(const QByteArray& name) const;  // first match, any letter case
     std::optional<QString> field(const QString& name) const;

@@ -113,7 +113,8 @@ void ServerWorker::pump(Connection* connection) {
       case HttpRequestParser::State::Ready: {
         connection->busy = true;
         const bool keepAlive = connection->parser.keepAlive();
-        const DevServer::Request request = connection->parser.take();
+        DevServer::Request request = connection->parser.take();
+        request.clientPort = connection->socket->peerPort();
         deliver(connection, route(request), keepAlive, request.method == "HEAD");
         break;
       }

@@ -23,9 +23,11 @@ class LayoutConstraint : public QObject {
     constant_ = constant;
     if (!item_) return;
     const int points = qRound(constant);
+    // Fixing a size that is fixed already would lay the window out again for nothing.
     if (attribute_ == Attribute::width) {
-      item_->setFixedWidth(points);
-    } else {
+      if (item_->minimumWidth() != points || item_->maximumWidth() != points)
+        item_->setFixedWidth(points);
+    } else if (item_->minimumHeight() != points || item_->maximumHeight() != points) {
       item_->setFixedHeight(points);
     }
   }

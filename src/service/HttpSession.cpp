@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -101,12 +102,41 @@ struct Exchange {
 
 }  // namespace
 
-HttpSession::HttpSession() : cookies_(new QNetworkCookieJar(this)) {}
+HttpSession::HttpSession() : cookies_(new QNetworkCookieJar(this)) {
+  idleExpiry_.setSingleShot(true);
+  connect(&idleExpiry_, &QTimer::timeout, this, &HttpSession::closeIdleManagers);
+}
 
 HttpSession& HttpSession::shared() {
   // Kept for the life of the process.
   static HttpSession* session = new HttpSession;
   return *session;
+}
+
+QNetworkAccessManager* HttpSession::takeIdleManager() {
+  if (!idleManagers_.isEmpty()) {
+    if (idleManagers_.size() == 1) idleExpiry_.stop();
+    return idleManagers_.takeLast();
+  }
+  auto* manager = new QNetworkAccessManager(this);
+  manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+  // The cookies stay the session's, whichever manager carries a request.
+  manager->setCookieJar(cookies_);
+  cookies_->setParent(this);
+  return manager;
+}
+
+void HttpSession::giveBackManager(QNetworkAccessManager* manager, bool reusable) {
+  if (!reusable || idleManagers_.size() >= maxIdleManagers) {
+    manager->deleteLater();
+    return;
+  }
+  idleManagers_.append(manager);
+  idleExpiry_.start(idleLifetime);
+}
+
+void HttpSession::closeIdleManagers() {
+  for (QNetworkAccessManager* manager : std::exchange(idleManagers_, {})) manager->deleteLater();
 }
 
 std::optional<QString> HttpSession::refusalFor(const QUrl& url) {
@@ -137,13 +167,7 @@ void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByte
   for (auto it = headers.cbegin(); it != headers.cend(); ++it)
     request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
 
-  // A manager of its own gives the request its own connection: Qt keeps at most six to a host
-  // per manager, and six replies that never end would otherwise hold every later request.
-  auto* manager = new QNetworkAccessManager(this);
-  manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-  // The cookies stay the session's, as with one manager.
-  manager->setCookieJar(cookies_);
-  cookies_->setParent(this);
+  QNetworkAccessManager* manager = takeIdleManager();
   QNetworkReply* reply = manager->post(request, body);
   reply->setReadBufferSize(readBufferBytes);
   auto exchange = std::make_shared<Exchange>();
@@ -196,9 +220,16 @@ void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByte
   });
 
   connect(reply, &QNetworkReply::finished, this,
-          [reply, manager, exchange, done = std::move(done)] {
+          [this, reply, manager, exchange, done = std::move(done)] {
             reply->deleteLater();
-            manager->deleteLater();
+            // A whole reply leaves the connection fit for the next request; anything else
+            // (stopped, cut off, never answered) closes it with its manager.
+            const bool whole = !exchange->stopped &&
+                               reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
+                               reply->error() != QNetworkReply::OperationCanceledError &&
+                               reply->error() != QNetworkReply::TimeoutError &&
+                               reply->error() != QNetworkReply::RemoteHostClosedError;
+            giveBackManager(manager, whole);
             HttpOutcome outcome;
             if (exchange->stopped) {
               outcome.error = exchange->stopped;

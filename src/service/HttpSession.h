@@ -6,11 +6,13 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <functional>
 #include <optional>
 
+class QNetworkAccessManager;
 class QNetworkCookieJar;
 
 // What came back for one request: the HTTP status and the body (gzip already decoded), or why
@@ -26,8 +28,11 @@ struct HttpOutcome {
 // sent) and hands each outcome back on the main thread. The session token never travels in the
 // clear (over plain http only to loopback addresses) and never leaves the origin it was sent
 // to: a redirect to another scheme, host or port is refused. However the service answers, a
-// request ends within its deadline and reads no more than `maxBodyBytes`; each request has a
-// connection of its own, so slow replies never hold up the others.
+// request ends within its deadline and reads no more than `maxBodyBytes`. Each request has a
+// connection of its own while it runs, so slow replies never hold up the others: Qt keeps at
+// most six connections to a host per network manager, so every request in flight has a manager
+// of its own. A manager whose reply came whole waits, with its open connection, for the next
+// request, a few of them for a short while.
 class HttpSession : public QObject {
   Q_OBJECT
 
@@ -50,8 +55,17 @@ class HttpSession : public QObject {
   void setDeadlineForTesting(std::chrono::milliseconds deadline) { deadline_ = deadline; }
 
  private:
+  static constexpr qsizetype maxIdleManagers = 4;
+  static constexpr std::chrono::seconds idleLifetime{15};
+
   HttpSession();
+  QNetworkAccessManager* takeIdleManager();
+  void giveBackManager(QNetworkAccessManager* manager, bool reusable);
+  void closeIdleManagers();
+
   QNetworkCookieJar* cookies_;
+  QList<QNetworkAccessManager*> idleManagers_;
+  QTimer idleExpiry_;
   std::optional<QList<QPair<QByteArray, QByteArray>>> sessionHeaders_;
   std::chrono::milliseconds deadline_ = defaultDeadline;
 };

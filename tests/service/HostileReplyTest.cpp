@@ -165,4 +165,36 @@ TEST(SlowReplies, doNotHoldUpTheOtherRequests) {
   EXPECT_EQ(drips.error->kind, ServiceError::Kind::timedOut);
 }
 
+// A request after a whole reply goes out on the connection that carried it; a request after
+// one that was stopped at its deadline gets a new connection, never the stopped one.
+TEST(Connections, aWholeReplyLeavesItsConnectionForTheNextRequestAndAStoppedOneDoesNot) {
+  ServiceHarness service;
+  ASSERT_TRUE(service.started);
+  service.attachMonitor();
+  HttpSession::shared().setDeadlineForTesting(deadline);
+  const auto sendAndWait = [&](Callbacks& callbacks) {
+    ApiManager::shared().request(WebService::syncURL, {}, callbacks.failure(),
+                                 callbacks.success());
+    return waitUntil([&] { return callbacks.calls() == 1; }, 5000);
+  };
+  const auto lastPort = [&] { return service.server->requestsTo("sync-url").back().clientPort; };
+
+  Callbacks first, second;
+  ASSERT_TRUE(sendAndWait(first));
+  const quint16 reused = lastPort();
+  ASSERT_TRUE(sendAndWait(second));
+  EXPECT_EQ(second.successes, 1);
+  EXPECT_EQ(lastPort(), reused);
+
+  service.server->queueReply("sync-url", Reply::stalled());
+  Callbacks stopped, after;
+  ASSERT_TRUE(sendAndWait(stopped));
+  ASSERT_EQ(stopped.failures, 1);
+  EXPECT_EQ(stopped.error->kind, ServiceError::Kind::timedOut);
+  const quint16 stalledPort = lastPort();
+  ASSERT_TRUE(sendAndWait(after));
+  EXPECT_EQ(after.successes, 1);
+  EXPECT_NE(lastPort(), stalledPort);
+}
+
 }  // namespace
