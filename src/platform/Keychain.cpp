@@ -2,9 +2,15 @@
 
 #include "platform/Bundle.h"
 
+#include <qt6keychain/keychain.h>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHash>
-#include <qt6keychain/keychain.h>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <memory>
 
 namespace platform::Keychain {
 
@@ -20,25 +26,101 @@ QString serviceName() {
   return id.isEmpty() ? QStringLiteral("trevlin") : id;
 }
 
+// What the store answered to one call.
+struct Answer {
+  QKeychain::Error error = QKeychain::OtherError;
+  QString text;  // a read's value
+};
+
+// The store's calls run on a thread of their own, one after the other in the order they were
+// made: loading the Secret Service library and opening its session take milliseconds that the
+// main thread need not wait for. The thread lives until the application object ends; calls
+// made after that fail at once.
+QObject* storeContext() {
+  static QMutex mutex;
+  static QThread* thread = nullptr;
+  static QObject* context = nullptr;
+  static bool closed = false;
+  const QMutexLocker locker(&mutex);
+  if (closed || !QCoreApplication::instance()) return nullptr;
+  if (!thread) {
+    thread = new QThread;
+    thread->setObjectName(QStringLiteral("keychain"));
+    context = new QObject;
+    context->moveToThread(thread);
+    thread->start();
+    qAddPostRoutine([] {
+      const QMutexLocker end(&mutex);
+      closed = true;
+      context->deleteLater();
+      thread->quit();
+      thread->wait();
+      delete thread;
+      thread = nullptr;
+      context = nullptr;
+    });
+  }
+  return context;
+}
+
+// Starts the job that `make` builds on the store's thread; `done` gets the answer on the thread
+// that asked, from its event loop. False when the store is closed (`done` never runs).
+bool ask(std::function<QKeychain::Job*()> make, std::function<void(Answer)> done) {
+  QObject* context = storeContext();
+  QObject* asker = QAbstractEventDispatcher::instance() ? QCoreApplication::instance() : nullptr;
+  if (!context || !asker) return false;
+  QPointer<QObject> answerTo = asker;
+  QMetaObject::invokeMethod(
+      context,
+      [make = std::move(make), done = std::move(done), answerTo] {
+        QKeychain::Job* job = make();
+        job->setInsecureFallback(false);
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished, job, [job, done, answerTo] {
+          Answer answer{job->error(), {}};
+          if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job))
+            answer.text = read->textData();
+          if (answerTo)
+            QMetaObject::invokeMethod(
+                answerTo, [done, answer] { done(answer); }, Qt::QueuedConnection);
+        });
+        job->start();
+      },
+      Qt::QueuedConnection);
+  return true;
+}
+
+// The same, waiting for the answer in an event loop that takes no user input.
+Answer askAndWait(std::function<QKeychain::Job*()> make) {
+  auto answer = std::make_shared<std::optional<Answer>>();
+  auto loop = std::make_shared<QEventLoop>();
+  const bool asked =
+      ask(std::move(make), [answer, weakLoop = std::weak_ptr<QEventLoop>(loop)](Answer given) {
+        *answer = std::move(given);
+        if (auto running = weakLoop.lock()) running->quit();
+      });
+  if (asked && !*answer) loop->exec(QEventLoop::ExcludeUserInputEvents);
+  return answer->value_or(Answer{});
+}
+
 template <class Job>
-bool runJob(Job& job) {
-  job.setAutoDelete(false);
-  job.setInsecureFallback(false);
-  QEventLoop loop;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-  job.start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return job.error() == QKeychain::NoError;
+std::function<QKeychain::Job*()> jobFor(const QString& name, std::function<void(Job&)> fill = {}) {
+  return [service = serviceName(), name, fill = std::move(fill)]() -> QKeychain::Job* {
+    auto* job = new Job(service);
+    job->setKey(name);
+    if (fill) fill(*job);
+    return job;
+  };
 }
 
 // What a finished read found. A value kept since the read began (a write or removal while it
 // ran) is newer and stays.
-std::optional<QString> keepRead(const QString& name, const QKeychain::ReadPasswordJob& job) {
+std::optional<QString> keepRead(const QString& name, const Answer& answer) {
   if (auto it = cache().constFind(name); it != cache().constEnd()) return *it;
   std::optional<QString> value;
-  if (job.error() == QKeychain::NoError) {
-    value = job.textData();
-  } else if (job.error() != QKeychain::EntryNotFound) {
+  if (answer.error == QKeychain::NoError) {
+    value = answer.text;
+  } else if (answer.error != QKeychain::EntryNotFound) {
     return std::nullopt;  // the store could not be asked: nothing is kept, the next read retries
   }
   cache().insert(name, value);
@@ -49,10 +131,7 @@ std::optional<QString> keepRead(const QString& name, const QKeychain::ReadPasswo
 
 std::optional<QString> read(const QString& name) {
   if (auto it = cache().constFind(name); it != cache().constEnd()) return *it;
-  QKeychain::ReadPasswordJob job(serviceName());
-  job.setKey(name);
-  runJob(job);
-  return keepRead(name, job);
+  return keepRead(name, askAndWait(jobFor<QKeychain::ReadPasswordJob>(name)));
 }
 
 void readLater(const QString& name, std::function<void(std::optional<QString>)> done) {
@@ -60,20 +139,17 @@ void readLater(const QString& name, std::function<void(std::optional<QString>)> 
     done(*it);
     return;
   }
-  auto* job = new QKeychain::ReadPasswordJob(serviceName());
-  job->setKey(name);
-  job->setInsecureFallback(false);
-  job->setAutoDelete(true);
-  QObject::connect(job, &QKeychain::Job::finished, job,
-                   [name, job, done = std::move(done)] { done(keepRead(name, *job)); });
-  job->start();
+  const bool asked = ask(jobFor<QKeychain::ReadPasswordJob>(name),
+                         [name, done](const Answer& answer) { done(keepRead(name, answer)); });
+  if (!asked) done(std::nullopt);
 }
 
 bool write(const QString& name, const QString& value) {
-  QKeychain::WritePasswordJob job(serviceName());
-  job.setKey(name);
-  job.setTextData(value);
-  const bool ok = runJob(job);
+  const bool ok =
+      askAndWait(jobFor<QKeychain::WritePasswordJob>(name, [value](
+                                                               QKeychain::WritePasswordJob& job) {
+        job.setTextData(value);
+      })).error == QKeychain::NoError;
   if (ok) {
     cache().insert(name, value);
   } else {
@@ -83,9 +159,8 @@ bool write(const QString& name, const QString& value) {
 }
 
 bool remove(const QString& name) {
-  QKeychain::DeletePasswordJob job(serviceName());
-  job.setKey(name);
-  const bool ok = runJob(job) || job.error() == QKeychain::EntryNotFound;
+  const QKeychain::Error error = askAndWait(jobFor<QKeychain::DeletePasswordJob>(name)).error;
+  const bool ok = error == QKeychain::NoError || error == QKeychain::EntryNotFound;
   if (ok) {
     cache().insert(name, std::nullopt);
   } else {
