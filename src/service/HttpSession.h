@@ -55,7 +55,7 @@ class HttpSession : public QObject {
   void setDeadlineForTesting(std::chrono::milliseconds deadline) { deadline_ = deadline; }
 
  private:
-  static constexpr qsizetype maxIdleManagers = 4;
+  static constexpr qsizetype maxIdleManagers = 2;
   static constexpr std::chrono::seconds idleLifetime{15};
 
   HttpSession();
