@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHash>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -63,8 +62,11 @@ std::optional<QString> entryForTag(const QStringList& list, int tag) {
 // A path as one word of a zsh command line: unchanged when it holds only plain characters
 // (so the Mac's "/Applications" stays as it is), else in single quotes.
 QString shellWord(const QString& path) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
-  if (plain.match(path).hasMatch()) return path;
+  const auto plain = [](QChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+           QStringView(u"_./+-").contains(c);
+  };
+  if (!path.isEmpty() && std::all_of(path.begin(), path.end(), plain)) return path;
   QString quoted = path;
   quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
   return QLatin1Char('\'') + quoted + QLatin1Char('\'');

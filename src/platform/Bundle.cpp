@@ -1,5 +1,6 @@
 #include "platform/Bundle.h"
 
+#include "platform/FileManager.h"
 #include "platform/Locale.h"
 #include "platform/PropertyList.h"
 
@@ -42,7 +43,8 @@ QString Bundle::pathForResource(const QString& name, const QString& type,
     if (!subdirectory.isEmpty()) folder += u'/' + subdirectory;
     if (name.isEmpty()) {
       // A nameless request: the first resource of that type, if any.
-      const auto found = QDir(folder).entryList({QStringLiteral("*.") + type}, QDir::Files, QDir::Name);
+      const auto found =
+          FileManager::entriesEndingWith(folder, u'.' + type, QDir::Files, QDir::Name);
       if (!found.isEmpty()) return folder + u'/' + found.first();
       continue;
     }
@@ -54,7 +56,8 @@ QString Bundle::pathForResource(const QString& name, const QString& type,
 
 QStringList Bundle::localizations() const {
   QStringList result;
-  for (const QString& entry : QDir(resourcePath_).entryList({"*.lproj"}, QDir::Dirs, QDir::Name))
+  for (const QString& entry : FileManager::entriesEndingWith(resourcePath_, QStringLiteral(".lproj"),
+                                                             QDir::Dirs, QDir::Name))
     result.append(entry.chopped(6));
   return result;
 }

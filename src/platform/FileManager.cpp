@@ -88,4 +88,11 @@ QString writePrivateFile(const QString& path, const QByteArray& bytes) {
   return {};
 }
 
+QStringList entriesEndingWith(const QString& folder, const QString& suffix, QDir::Filters filters,
+                              QDir::SortFlags sort) {
+  QStringList names = QDir(folder).entryList(filters, sort);
+  names.removeIf([&](const QString& name) { return !name.endsWith(suffix); });
+  return names;
+}
+
 }  // namespace platform::FileManager

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -17,5 +18,11 @@ bool createDirectory(const QString& path);
 // is written to a file beside it, flushed to the disk and only then renamed into place, so
 // the previous file stays whole when any step fails. Empty on success, else what failed.
 QString writePrivateFile(const QString& path, const QByteArray& bytes);
+
+// The names of the entries of `folder` that `filters` let through and that end in `suffix`,
+// sorted as `sort` says. The names are compared as they are: a wildcard name filter would cost
+// a regular expression, whose library then stays in memory.
+QStringList entriesEndingWith(const QString& folder, const QString& suffix, QDir::Filters filters,
+                              QDir::SortFlags sort = QDir::NoSort);
 
 }  // namespace platform::FileManager

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Bundle.h"
+#include "platform/FileManager.h"
 #include "platform/MacPaths.h"
 #include "platform/MainQueue.h"
 #include "platform/PropertyList.h"
@@ -385,7 +386,7 @@ QList<RunningApplication> Workspace::runningApplications() const {
   if (folder.isEmpty()) return {};
   QList<Listed> listed;
   const QStringList records =
-      QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::System);
+      FileManager::entriesEndingWith(folder, QStringLiteral(".json"), QDir::Files | QDir::System);
   for (const QString& name : records) {
     const QString path = folder + QLatin1Char('/') + name;
     if (!ownedEntry(path, S_IFREG)) continue;  // not this user's: left alone

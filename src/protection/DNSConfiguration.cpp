@@ -7,7 +7,6 @@
 #include "protection/Shell.h"
 
 #include <QHostAddress>
-#include <QRegularExpression>
 #include <QVariantMap>
 #include <algorithm>
 
@@ -21,25 +20,46 @@ const QString listingHeader =
     QStringLiteral("An asterisk (*) denotes that a network service is disabled.");
 const QString noServersSentence = QStringLiteral("There aren't any DNS Servers set on ");
 
-// Every kind of line break: LF, CR, CR LF, VT, FF, NEL, LS and PS.
-const QRegularExpression& lineBreaks() {
-  static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\r\v\f\u0085\u2028\u2029]"));
-  return breaks;
+// The lines of `output`, broken at every kind of line break (LF, CR, CR LF, VT, FF, NEL, LS
+// and PS), empty ones left out.
+QStringList nonEmptyLines(const QString& output) {
+  QStringList lines;
+  const qsizetype size = output.size();
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= size; ++i) {
+    const char16_t c = i < size ? output.at(i).unicode() : u'\n';
+    const bool lineBreak = c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' ||
+                           c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
+    if (!lineBreak) continue;
+    if (i > start) lines.append(output.mid(start, i - start));
+    if (c == u'\r' && i + 1 < size && output.at(i + 1) == u'\n') ++i;
+    start = i + 1;
+  }
+  return lines;
 }
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // A dotted-decimal IPv4 address, each part 0 to 255 without leading zeros.
 bool isIPv4Address(const QString& text) {
-  static const QRegularExpression address(
-      QStringLiteral("^(?:(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}"
-                     "(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$"));
-  return address.match(text).hasMatch();
+  const QStringList parts = text.split(u'.');
+  return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+           if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.front() == u'0'))
+             return false;
+           if (!std::all_of(part.begin(), part.end(), isAsciiDigit)) return false;
+           return part.toInt() <= 255;
+         });
 }
 
 // An IPv4 address, or an IPv6 address written with hexadecimal digits, colons and dots only.
 bool isServerAddress(const QString& text) {
   if (isIPv4Address(text)) return true;
-  static const QRegularExpression ipv6Characters(QStringLiteral("^[0-9A-Fa-f:.]+$"));
-  if (!text.contains(u':') || !ipv6Characters.match(text).hasMatch()) return false;
+  const auto ipv6Character = [](QChar c) {
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') ||
+           c == u':' || c == u'.';
+  };
+  if (!text.contains(u':') || !std::all_of(text.begin(), text.end(), ipv6Character))
+    return false;
   QHostAddress address;
   return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
 }
@@ -172,13 +192,13 @@ QStringList DNSConfiguration::servicesInListing(const QString& listing) {
 
 bool DNSConfiguration::holdsAddress(const QString& output, const QString& address) {
   if (address.isEmpty()) return false;
-  const QStringList lines = output.split(lineBreaks(), Qt::SkipEmptyParts);
+  const QStringList lines = nonEmptyLines(output);
   return std::any_of(lines.begin(), lines.end(),
                      [&](const QString& line) { return line.trimmed() == address; });
 }
 
 std::optional<QStringList> DNSConfiguration::serversInOutput(const QString& output) {
-  QStringList lines = output.split(lineBreaks(), Qt::SkipEmptyParts);
+  QStringList lines = nonEmptyLines(output);
   for (QString& line : lines) line = line.trimmed();
   lines.removeAll(QString());
   if (lines.size() == 1 && lines.first().startsWith(noServersSentence)) return QStringList();

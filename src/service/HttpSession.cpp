@@ -10,7 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QOperatingSystemVersion>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimer>
 #include <utility>
@@ -33,14 +32,21 @@ QString systemVersion() {
         .arg(std::max(os.minorVersion(), 0))
         .arg(std::max(os.microVersion(), 0));
   }
-  // Elsewhere the kernel's release, such as 6.1.0 of "6.1.0-18-amd64".
-  static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
-  const auto match = numbers.match(QSysInfo::kernelVersion());
-  if (!match.hasMatch()) return QStringLiteral("0.0.0");
-  auto part = [&](int i) {
-    return match.captured(i).isEmpty() ? QStringLiteral("0") : match.captured(i);
-  };
-  return part(1) + u'.' + part(2) + u'.' + part(3);
+  // Elsewhere the kernel's release, such as 6.1.0 of "6.1.0-18-amd64": up to three numbers
+  // joined by dots at its start, the missing ones 0.
+  const QString kernel = QSysInfo::kernelVersion();
+  QStringList parts;
+  for (qsizetype at = 0; parts.size() < 3;) {
+    qsizetype end = at;
+    while (end < kernel.size() && kernel.at(end).isDigit()) ++end;
+    if (end == at) break;
+    parts.append(kernel.mid(at, end - at));
+    if (end >= kernel.size() || kernel.at(end) != u'.') break;
+    at = end + 1;
+  }
+  if (parts.isEmpty()) return QStringLiteral("0.0.0");
+  while (parts.size() < 3) parts.append(QStringLiteral("0"));
+  return parts.join(u'.');
 }
 
 QByteArray acceptLanguage() {

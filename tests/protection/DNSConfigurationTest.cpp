@@ -109,6 +109,19 @@ TEST(Engine, readsTheServersOnlyFromAListOfAddressesOrTheSentenceForNone) {
       {"** Error: Command requires admin privileges.\n", std::nullopt},
       {"8.8.8.8\n8.8.8.8; touch owned\n", std::nullopt},
       {"", std::nullopt},
+      // Every kind of line break ends a line; CR LF is one break.
+      {QStringLiteral("8.8.8.8\u20281.1.1.1\u00859.9.9.9\r\r\n4.4.4.4\v\f2.2.2.2"),
+       QStringList{"8.8.8.8", "1.1.1.1", "9.9.9.9", "4.4.4.4", "2.2.2.2"}},
+      {"0.0.0.0\n255.255.255.255\n::ffff:1.2.3.4\n",
+       QStringList{"0.0.0.0", "255.255.255.255", "::ffff:1.2.3.4"}},
+      {"08.8.8.8\n", std::nullopt},
+      {"256.1.1.1\n", std::nullopt},
+      {"1.2.3\n", std::nullopt},
+      {"1.2.3.4.5\n", std::nullopt},
+      {"1..2.3\n", std::nullopt},
+      {QStringLiteral("\u0661.1.1.1\n"), std::nullopt},
+      {"fe80::1%en0\n", std::nullopt},
+      {"12:34\n", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DNSConfiguration::serversInOutput(c.output), c.servers) << c.output.toStdString();

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "service/FormEncoding.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +128,10 @@ TEST(WireFormat, aFormPostWithTheSessionHeaderFields) {
       agent.startsWith("trevlin/1.0.0 (" + service.bundleIdentifier.toUtf8() + "; build:1; OS X "))
       << agent.toStdString();
   EXPECT_TRUE(agent.endsWith(") TrevlinHTTP/1.0.0")) << agent.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("; OS X \\d+\\.\\d+\\.\\d+\\) "))
+                  .match(QString::fromUtf8(agent))
+                  .hasMatch())
+      << agent.toStdString();
 }
 
 // The user's languages keep their region, as the system lists them, without the forms Qt
