@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "blocking/BoxShadow.h"
 #include "blocking/WebsiteTableCell.h"
+#include "blocking/WebsiteTableView.h"
 #include "common/Alerts.h"
 #include "common/Diagnostics.h"
 #include "common/Localization.h"
@@ -85,7 +86,7 @@ void BlackListWebsitesViewController::loadView() {
   tableScrollView->setObjectName(QStringLiteral("tableScrollView"));
   auto* scroll = new QVBoxLayout(tableScrollView);
   scroll->setContentsMargins(0, 0, 0, 0);
-  blackListWebsiteTableView = new QTableWidget(0, 1, tableScrollView);
+  blackListWebsiteTableView = new WebsiteTableView(0, 1, tableScrollView);
   blackListWebsiteTableView->setObjectName(QStringLiteral("blackListWebsiteTableView"));
   blackListWebsiteTableView->horizontalHeader()->hide();
   blackListWebsiteTableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -256,13 +257,20 @@ void BlackListWebsitesViewController::tickRowsInSight() {
 void BlackListWebsitesViewController::appendRow() {
   if (!blackListWebsiteTableView) return;
   tickRowsInSight();
-  blackListWebsiteTableView->insertRow(blackListWebsiteTableView->rowCount());
+  const int row = blackListWebsiteTableView->rowCount();
+  if (auto* view = qobject_cast<WebsiteTableView*>(blackListWebsiteTableView)) {
+    view->rowsChangedFrom(row);
+  }
+  blackListWebsiteTableView->insertRow(row);
   showRowsInSight();
 }
 
 void BlackListWebsitesViewController::removeRow(int row) {
   if (!blackListWebsiteTableView) return;
   tickRowsInSight();
+  if (auto* view = qobject_cast<WebsiteTableView*>(blackListWebsiteTableView)) {
+    view->rowsChangedFrom(row);
+  }
   blackListWebsiteTableView->removeRow(row);
   showRowsInSight();
 }

@@ -1,0 +1,90 @@
+#include "blocking/WebsiteTableView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Draws a tall scroll bar in bands of rows, each as the style draws the whole bar but clipped to
+// the band. The raster engine splits every fill of many rows across a pool of threads and
+// waits for them; a fill the height of a 14-pixel-wide bar is far too small to gain from that,
+// and the hand-offs cost more than the drawing. The pixels are the same.
+class BandedScrollBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    const QRect area = option->rect;
+    if (control != CC_ScrollBar || area.height() <= bandHeight) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    for (int top = area.top(); top <= area.bottom(); top += bandHeight) {
+      painter->save();
+      painter->setClipRect(QRect(area.left(), top, area.width(), bandHeight), Qt::IntersectClip);
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      painter->restore();
+    }
+  }
+
+  // Below the engine's threshold of 96 spans a fill even with two spans a row (an outline's
+  // two sides).
+  static constexpr int bandHeight = 32;
+};
+
+QStyle* bandedScrollBarStyle() {
+  // One for the whole run, over a style of the application's own kind.
+  static QStyle* const style = new BandedScrollBarStyle(QApplication::style()->name());
+  return style;
+}
+
+}  // namespace
+
+WebsiteTableView::WebsiteTableView(int rows, int columns, QWidget* parent)
+    : QTableWidget(rows, columns, parent) {
+  verticalScrollBar()->setStyle(bandedScrollBarStyle());
+}
+
+void WebsiteTableView::rowsChangedFrom(int row) {
+  changedFrom_ = changedFrom_ ? std::min(*changedFrom_, row) : row;
+}
+
+void WebsiteTableView::doItemsLayout() {
+  const std::optional<int> from = std::exchange(changedFrom_, std::nullopt);
+  QWidget* area = viewport();
+  if (!from || !area->updatesEnabled()) {
+    QTableWidget::doItemsLayout();
+    return;
+  }
+  const QHeaderView* header = verticalHeader();
+  const int offset = header->offset();
+  const QSize size = area->size();
+  // The layout ends by repainting the whole viewport; that repaint alone is held back (the
+  // attribute is flipped without the repaint that enabling updates asks for). The rows' views
+  // still repaint where they move to.
+  area->setAttribute(Qt::WA_UpdatesDisabled, true);
+  QTableWidget::doItemsLayout();
+  area->setAttribute(Qt::WA_UpdatesDisabled, false);
+  if (header->offset() != offset || area->size() != size) {
+    // Scrolled to keep the last row in sight, or a scroll bar came or went: everything moved.
+    area->update();
+    return;
+  }
+  // From the top of the first changed row, or from the bottom of the rows when it was the
+  // last one, down: the rows that moved and the area the last one left.
+  const int rows = rowCount();
+  int top = 0;
+  if (*from < rows) {
+    top = header->sectionViewportPosition(*from);
+  } else if (rows > 0) {
+    top = header->sectionViewportPosition(rows - 1) + header->sectionSize(rows - 1);
+  }
+  top = std::max(0, top);
+  if (top < area->height()) area->update(0, top, area->width(), area->height() - top);
+}
