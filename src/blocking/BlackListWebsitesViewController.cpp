@@ -241,6 +241,11 @@ void BlackListWebsitesViewController::showRowsInSight() {
     if (table->cellWidget(row, 0)) continue;
     QWidget* cell = viewForRow(row);
     if (!cell) continue;
+    // In its row before it joins the table: shown where a new view starts, at the top, it
+    // would draw over the first row until the table lays its rows out. (The table's own
+    // visualRect would lay the rows out at once, and then lay them out again for the view.)
+    cell->setGeometry(table->columnViewportPosition(0), table->rowViewportPosition(row),
+                      table->columnWidth(0), table->rowHeight(row));
     table->setCellWidget(row, 0, cell);
     rowOfView_.insert(cell, table->model()->index(row, 0));
     connect(cell, &QObject::destroyed, this, [this, cell] { rowOfView_.remove(cell); });

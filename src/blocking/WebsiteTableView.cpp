@@ -10,10 +10,11 @@
 
 namespace {
 
-// Draws a tall scroll bar in bands of rows, each as the style draws the whole bar but clipped to
-// the band. The raster engine splits every fill of many rows across a pool of threads and
-// waits for them; a fill the height of a 14-pixel-wide bar is far too small to gain from that,
-// and the hand-offs cost more than the drawing. The pixels are the same.
+// Draws a tall scroll bar in bands of rows: each band as the style draws the whole bar, into
+// an image no taller than the band, then onto the bar. The raster engine splits every fill of
+// many rows across a pool of threads and waits for them; a fill the height of a 14-pixel-wide
+// bar is far too small to gain from that, and the hand-offs cost more than the drawing. An
+// image as tall as a band keeps every fill below that size, whatever clip the style sets.
 class BandedScrollBarStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
@@ -21,15 +22,25 @@ class BandedScrollBarStyle : public QProxyStyle {
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                           QPainter* painter, const QWidget* widget) const override {
     const QRect area = option->rect;
-    if (control != CC_ScrollBar || area.height() <= bandHeight) {
+    if (control != CC_ScrollBar || area.height() <= bandHeight || !painter->device()) {
       QProxyStyle::drawComplexControl(control, option, painter, widget);
       return;
     }
+    const qreal ratio = painter->device()->devicePixelRatio();
+    QImage band(QSize(area.width(), bandHeight) * ratio, QImage::Format_ARGB32_Premultiplied);
+    band.setDevicePixelRatio(ratio);
     for (int top = area.top(); top <= area.bottom(); top += bandHeight) {
-      painter->save();
-      painter->setClipRect(QRect(area.left(), top, area.width(), bandHeight), Qt::IntersectClip);
-      QProxyStyle::drawComplexControl(control, option, painter, widget);
-      painter->restore();
+      band.fill(Qt::transparent);
+      QPainter bandPainter(&band);
+      bandPainter.setRenderHints(painter->renderHints());
+      bandPainter.setFont(painter->font());
+      bandPainter.setPen(painter->pen());
+      bandPainter.setBrush(painter->brush());
+      bandPainter.setLayoutDirection(painter->layoutDirection());
+      bandPainter.translate(-area.left(), -top);
+      QProxyStyle::drawComplexControl(control, option, &bandPainter, widget);
+      bandPainter.end();
+      painter->drawImage(QPoint(area.left(), top), band);
     }
   }
 

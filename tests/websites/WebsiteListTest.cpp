@@ -14,10 +14,32 @@
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
+#include <map>
 
 namespace {
+
+// Counts the paint events each watched widget gets.
+class PaintCounter : public QObject {
+ public:
+  void watch(QWidget* widget) { widget->installEventFilter(this); }
+  int count(const QObject* widget) const {
+    const auto found = counts_.find(widget);
+    return found == counts_.end() ? 0 : found->second;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++counts_[watched];
+    return false;
+  }
+
+ private:
+  std::map<const QObject*, int> counts_;
+};
 
 using protection_testing::containsInOrder;
 using protection_testing::printedLines;
@@ -346,6 +368,70 @@ TEST_F(WebsiteList, aChangeTouchesOneRowAndRowsGetTheirViewsAsTheyComeIntoSight)
   ASSERT_TRUE(waitUntil([&] { return cell(14) != nullptr; }));
   EXPECT_EQ(cell(14)->websiteName->text(), "new.example");
   EXPECT_EQ(cell(0), nullptr);  // out of sight again
+}
+
+TEST_F(WebsiteList, aChangeRepaintsTheRowsItMovesAndTheScrollBarButNotTheRowsAboveIt) {
+  for (int i = 0; i < 15; ++i)
+    server().addBlockedWebsite(email, QStringLiteral("site%1.example").arg(i, 2, 10, QChar('0')));
+  open();
+  ASSERT_TRUE(waitForList(15));
+  QTest::qWait(50);
+  pendingPinAction = PendingPinAction::none;
+  QScrollBar* scrollBar = screen->blackListWebsiteTableView->verticalScrollBar();
+  std::vector<QPointer<WebsiteTableCell>> rows;
+  for (int r = 0; r < 8; ++r) rows.push_back(cell(r));
+
+  // A row added out of sight: only the scroll bar, whose range grew, is drawn again.
+  PaintCounter added;
+  added.watch(scrollBar);
+  for (WebsiteTableCell* row : rows) added.watch(row);
+  add("new.example");
+  ASSERT_TRUE(waitForList(16));
+  ASSERT_TRUE(waitUntil([&] { return added.count(scrollBar) > 0; }));
+  QTest::qWait(20);
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(added.count(rows[r]), 0) << "row " << r;
+
+  // Row 3 removed: the rows below it move up and are drawn again, those above are not.
+  PaintCounter removed;
+  removed.watch(scrollBar);
+  for (WebsiteTableCell* row : rows) removed.watch(row);
+  checkBox(3)->click();
+  ASSERT_TRUE(waitForList(15));
+  ASSERT_TRUE(waitUntil([&] { return removed.count(scrollBar) > 0; }));
+  QTest::qWait(20);
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(removed.count(rows[r]), 0) << "row " << r;
+  for (int r = 4; r < 8; ++r) {
+    EXPECT_EQ(cell(r - 1), rows[r]);
+    EXPECT_GT(removed.count(rows[r]), 0) << "row " << r;
+  }
+
+  // What the window shows is what a full repaint of it draws: nothing stale is left.
+  const auto onScreen = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
+  const QImage shown = onScreen();
+  ASSERT_FALSE(shown.isNull());
+  window->repaint();
+  EXPECT_EQ(onScreen(), shown);
+}
+
+TEST_F(WebsiteList, theScrollBarLooksAsTheStyleDrawsIt) {
+  for (int i = 0; i < 12; ++i) server().addBlockedWebsite(email, QStringLiteral("s%1.example").arg(i));
+  open();
+  ASSERT_TRUE(waitForList(12));
+  QTest::qWait(50);
+  QScrollBar* shown = screen->blackListWebsiteTableView->verticalScrollBar();
+  ASSERT_TRUE(shown->isVisible());
+  ASSERT_GT(shown->height(), 200);
+
+  // The same bar, drawn by the style in one piece, in the same box.
+  QScrollBar plain(Qt::Vertical, screen->tableScrollView);
+  plain.setRange(shown->minimum(), shown->maximum());
+  plain.setPageStep(shown->pageStep());
+  for (const int value : {shown->minimum(), shown->maximum()}) {
+    shown->setValue(value);
+    plain.setValue(value);
+    plain.resize(shown->size());
+    EXPECT_EQ(shown->grab().toImage(), plain.grab().toImage()) << "at " << value;
+  }
 }
 
 }  // namespace
