@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-std::vector<BlockData> blackListWebsites;
+std::deque<BlockData> blackListWebsites;
 
 namespace {
 
@@ -144,7 +144,7 @@ void BlackListWebsitesViewController::viewDidLoad() {
       [weak = weakSelf()](std::optional<BaseModel<BlockWebsiteModel>> model, bool success) {
         diagnostics::line(QStringLiteral("Model Response - ") + describe(model));
         if (!acceptedReply(model, success, listDecodingError) || !model->data) return;
-        blackListWebsites = model->data->data;
+        blackListWebsites.assign(model->data->data.begin(), model->data->data.end());
         if (auto self = weak.lock()) {
           self->reloadData();
           self->updateTableVisibility();
