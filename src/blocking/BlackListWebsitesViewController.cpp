@@ -264,7 +264,7 @@ void BlackListWebsitesViewController::appendRow() {
   tickRowsInSight();
   const int row = blackListWebsiteTableView->rowCount();
   if (auto* view = qobject_cast<WebsiteTableView*>(blackListWebsiteTableView)) {
-    view->rowsChangedFrom(row);
+    view->rowInsertedAt(row);
   }
   blackListWebsiteTableView->insertRow(row);
   showRowsInSight();
@@ -274,7 +274,7 @@ void BlackListWebsitesViewController::removeRow(int row) {
   if (!blackListWebsiteTableView) return;
   tickRowsInSight();
   if (auto* view = qobject_cast<WebsiteTableView*>(blackListWebsiteTableView)) {
-    view->rowsChangedFrom(row);
+    view->rowRemovedAt(row);
   }
   blackListWebsiteTableView->removeRow(row);
   showRowsInSight();

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,12 +63,20 @@ WebsiteTableView::WebsiteTableView(int rows, int columns, QWidget* parent)
   verticalScrollBar()->setStyle(bandedScrollBarStyle());
 }
 
-void WebsiteTableView::rowsChangedFrom(int row) {
+void WebsiteTableView::rowInsertedAt(int row) {
   changedFrom_ = changedFrom_ ? std::min(*changedFrom_, row) : row;
+  ++changes_;
+}
+
+void WebsiteTableView::rowRemovedAt(int row) {
+  rowInsertedAt(row);
+  removedOne_ = changes_ == 1;
 }
 
 void WebsiteTableView::doItemsLayout() {
   const std::optional<int> from = std::exchange(changedFrom_, std::nullopt);
+  const bool removedOne = std::exchange(removedOne_, false) && std::exchange(changes_, 0) == 1;
+  changes_ = 0;
   QWidget* area = viewport();
   if (!from || !area->updatesEnabled()) {
     QTableWidget::doItemsLayout();
@@ -76,11 +85,23 @@ void WebsiteTableView::doItemsLayout() {
   const QHeaderView* header = verticalHeader();
   const int offset = header->offset();
   const QSize size = area->size();
+  const int rows = rowCount();
+  // After one removal the views of the rows below it move up one row: their pixels are moved
+  // with them below, instead of each drawing itself again where it lands.
+  std::vector<QWidget*> moving;
+  if (removedOne) {
+    for (int row = *from; row < rows && header->sectionViewportPosition(row) < size.height();
+         ++row) {
+      QWidget* view = cellWidget(row, 0);
+      if (view && view->updatesEnabled()) moving.push_back(view);
+    }
+  }
   // The layout ends by repainting the whole viewport; that repaint alone is held back (the
-  // attribute is flipped without the repaint that enabling updates asks for). The rows' views
-  // still repaint where they move to.
+  // attribute is flipped without the repaint that enabling updates asks for).
   area->setAttribute(Qt::WA_UpdatesDisabled, true);
+  for (QWidget* view : moving) view->setAttribute(Qt::WA_UpdatesDisabled, true);
   QTableWidget::doItemsLayout();
+  for (QWidget* view : moving) view->setAttribute(Qt::WA_UpdatesDisabled, false);
   area->setAttribute(Qt::WA_UpdatesDisabled, false);
   if (header->offset() != offset || area->size() != size) {
     // Scrolled to keep the last row in sight, or a scroll bar came or went: everything moved.
@@ -89,12 +110,20 @@ void WebsiteTableView::doItemsLayout() {
   }
   // From the top of the first changed row, or from the bottom of the rows when it was the
   // last one, down: the rows that moved and the area the last one left.
-  const int rows = rowCount();
   int top = 0;
   if (*from < rows) {
     top = header->sectionViewportPosition(*from);
   } else if (rows > 0) {
     top = header->sectionViewportPosition(rows - 1) + header->sectionSize(rows - 1);
+  }
+  if (removedOne && *from < rows && top >= 0 && top < area->height()) {
+    // The removed row's own area repaints on its own (its view was hidden); the rows below
+    // scroll up into it, and the strip they leave at the bottom is drawn.
+    const int step = header->sectionSize(*from);
+    const QRect below(0, top + step, area->width(), area->height() - top - step);
+    if (below.height() > 0) area->scroll(0, -step, below);
+    area->update(0, top, area->width(), std::min(step, area->height() - top));
+    return;
   }
   top = std::max(0, top);
   if (top < area->height()) area->update(0, top, area->width(), area->height() - top);

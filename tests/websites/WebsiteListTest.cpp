@@ -370,7 +370,7 @@ TEST_F(WebsiteList, aChangeTouchesOneRowAndRowsGetTheirViewsAsTheyComeIntoSight)
   EXPECT_EQ(cell(0), nullptr);  // out of sight again
 }
 
-TEST_F(WebsiteList, aChangeRepaintsTheRowsItMovesAndTheScrollBarButNotTheRowsAboveIt) {
+TEST_F(WebsiteList, aChangeRedrawsTheRowItTouchesAndTheScrollBarAndLeavesNothingStale) {
   for (int i = 0; i < 15; ++i)
     server().addBlockedWebsite(email, QStringLiteral("site%1.example").arg(i, 2, 10, QChar('0')));
   open();
@@ -391,7 +391,11 @@ TEST_F(WebsiteList, aChangeRepaintsTheRowsItMovesAndTheScrollBarButNotTheRowsAbo
   QTest::qWait(20);
   for (int r = 0; r < 8; ++r) EXPECT_EQ(added.count(rows[r]), 0) << "row " << r;
 
-  // Row 3 removed: the rows below it move up and are drawn again, those above are not.
+  // Row 3 removed while row 5 is left unticked (it is ticked again, as after a reload): the
+  // row below it is drawn in its place, the rows further down move up with their pixels, the
+  // rows above are not drawn again.
+  checkBox(5)->setChecked(false);
+  QTest::qWait(20);
   PaintCounter removed;
   removed.watch(scrollBar);
   for (WebsiteTableCell* row : rows) removed.watch(row);
@@ -399,18 +403,19 @@ TEST_F(WebsiteList, aChangeRepaintsTheRowsItMovesAndTheScrollBarButNotTheRowsAbo
   ASSERT_TRUE(waitForList(15));
   ASSERT_TRUE(waitUntil([&] { return removed.count(scrollBar) > 0; }));
   QTest::qWait(20);
-  for (int r = 0; r < 3; ++r) EXPECT_EQ(removed.count(rows[r]), 0) << "row " << r;
-  for (int r = 4; r < 8; ++r) {
-    EXPECT_EQ(cell(r - 1), rows[r]);
-    EXPECT_GT(removed.count(rows[r]), 0) << "row " << r;
-  }
+  for (int r = 4; r < 8; ++r) EXPECT_EQ(cell(r - 1), rows[r]);
+  EXPECT_TRUE(checkBox(4)->isChecked());
+  for (int r : {0, 1, 2, 6, 7}) EXPECT_EQ(removed.count(rows[r]), 0) << "row " << r;
+  EXPECT_GT(removed.count(rows[4]), 0);
 
-  // What the window shows is what a full repaint of it draws: nothing stale is left.
-  const auto onScreen = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
-  const QImage shown = onScreen();
+  // What the window shows is what drawing it afresh gives: nothing stale is left.
+  const auto asShown = [&] {
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+  };
+  const QImage shown = asShown();
   ASSERT_FALSE(shown.isNull());
-  window->repaint();
-  EXPECT_EQ(onScreen(), shown);
+  EXPECT_EQ(shown, window->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(WebsiteList, theScrollBarLooksAsTheStyleDrawsIt) {
