@@ -47,7 +47,7 @@ class BandedScrollBarStyle : public QProxyStyle {
 
   // Below the engine's threshold of 96 spans a fill even with two spans a row (an outline's
   // two sides).
-  static constexpr int bandHeight = 32;
+  static constexpr int bandHeight = 47;
 };
 
 QStyle* bandedScrollBarStyle() {
