@@ -98,6 +98,15 @@ class WebsiteList : public ::testing::Test {
                                         {"data", std::move(data)}});
   }
 
+  // What the window shows is what drawing it afresh gives: nothing stale is left after the
+  // parts of it that changed were drawn.
+  bool showsWhatItDraws() const {
+    QTest::qWait(20);
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) ==
+                                  window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
   bool alertSaid(const QString& title, const QString& message) const {
     const auto& history = platform::Alert::history();
     return !history.isEmpty() && history.last().messageText == title &&
@@ -223,6 +232,7 @@ TEST_F(WebsiteList, unTickingWithoutThePinGateUnblocksAtOnceAndRemovesTheRow) {
   EXPECT_EQ(shownDomains(), QStringList{"casino.com"});
   EXPECT_EQ(server().blockedWebsites(email), QStringList{"casino.com"});
   EXPECT_EQ(boxHeight(), 49);
+  EXPECT_TRUE(showsWhatItDraws());
 
   // The last row goes too: the box hides.
   checkBox(0)->click();
@@ -408,14 +418,7 @@ TEST_F(WebsiteList, aChangeRedrawsTheRowItTouchesAndTheScrollBarAndLeavesNothing
   for (int r : {0, 1, 2, 6, 7}) EXPECT_EQ(removed.count(rows[r]), 0) << "row " << r;
   EXPECT_GT(removed.count(rows[4]), 0);
 
-  // What the window shows is what drawing it afresh gives: nothing stale is left.
-  const auto asShown = [&] {
-    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(
-        QImage::Format_RGB32);
-  };
-  const QImage shown = asShown();
-  ASSERT_FALSE(shown.isNull());
-  EXPECT_EQ(shown, window->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  EXPECT_TRUE(showsWhatItDraws());
 }
 
 TEST_F(WebsiteList, theScrollBarLooksAsTheStyleDrawsIt) {
