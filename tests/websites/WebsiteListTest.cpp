@@ -422,7 +422,8 @@ TEST_F(WebsiteList, aChangeRedrawsTheRowItTouchesAndTheScrollBarAndLeavesNothing
 }
 
 TEST_F(WebsiteList, theScrollBarLooksAsTheStyleDrawsIt) {
-  for (int i = 0; i < 12; ++i) server().addBlockedWebsite(email, QStringLiteral("s%1.example").arg(i));
+  for (int i = 0; i < 12; ++i)
+    server().addBlockedWebsite(email, QStringLiteral("s%1.example").arg(i));
   open();
   ASSERT_TRUE(waitForList(12));
   QTest::qWait(50);
