@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "blocking/BoxShadow.h"
 #include "blocking/WebsiteTableCell.h"
+#include "blocking/WebsiteTableView.h"
 #include "common/Alerts.h"
 #include "common/Diagnostics.h"
 #include "common/Localization.h"
@@ -25,7 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-std::vector<BlockData> blackListWebsites;
+std::deque<BlockData> blackListWebsites;
 
 namespace {
 
@@ -85,7 +86,7 @@ void BlackListWebsitesViewController::loadView() {
   tableScrollView->setObjectName(QStringLiteral("tableScrollView"));
   auto* scroll = new QVBoxLayout(tableScrollView);
   scroll->setContentsMargins(0, 0, 0, 0);
-  blackListWebsiteTableView = new QTableWidget(0, 1, tableScrollView);
+  blackListWebsiteTableView = new WebsiteTableView(0, 1, tableScrollView);
   blackListWebsiteTableView->setObjectName(QStringLiteral("blackListWebsiteTableView"));
   blackListWebsiteTableView->horizontalHeader()->hide();
   blackListWebsiteTableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -143,7 +144,7 @@ void BlackListWebsitesViewController::viewDidLoad() {
       [weak = weakSelf()](std::optional<BaseModel<BlockWebsiteModel>> model, bool success) {
         diagnostics::line(QStringLiteral("Model Response - ") + describe(model));
         if (!acceptedReply(model, success, listDecodingError) || !model->data) return;
-        blackListWebsites = model->data->data;
+        blackListWebsites.assign(model->data->data.begin(), model->data->data.end());
         if (auto self = weak.lock()) {
           self->reloadData();
           self->updateTableVisibility();
@@ -240,6 +241,11 @@ void BlackListWebsitesViewController::showRowsInSight() {
     if (table->cellWidget(row, 0)) continue;
     QWidget* cell = viewForRow(row);
     if (!cell) continue;
+    // In its row before it joins the table: shown where a new view starts, at the top, it
+    // would draw over the first row until the table lays its rows out. (The table's own
+    // visualRect would lay the rows out at once, and then lay them out again for the view.)
+    cell->setGeometry(table->columnViewportPosition(0), table->rowViewportPosition(row),
+                      table->columnWidth(0), table->rowHeight(row));
     table->setCellWidget(row, 0, cell);
     rowOfView_.insert(cell, table->model()->index(row, 0));
     connect(cell, &QObject::destroyed, this, [this, cell] { rowOfView_.remove(cell); });
@@ -256,13 +262,20 @@ void BlackListWebsitesViewController::tickRowsInSight() {
 void BlackListWebsitesViewController::appendRow() {
   if (!blackListWebsiteTableView) return;
   tickRowsInSight();
-  blackListWebsiteTableView->insertRow(blackListWebsiteTableView->rowCount());
+  const int row = blackListWebsiteTableView->rowCount();
+  if (auto* view = qobject_cast<WebsiteTableView*>(blackListWebsiteTableView)) {
+    view->rowInsertedAt(row);
+  }
+  blackListWebsiteTableView->insertRow(row);
   showRowsInSight();
 }
 
 void BlackListWebsitesViewController::removeRow(int row) {
   if (!blackListWebsiteTableView) return;
   tickRowsInSight();
+  if (auto* view = qobject_cast<WebsiteTableView*>(blackListWebsiteTableView)) {
+    view->rowRemovedAt(row);
+  }
   blackListWebsiteTableView->removeRow(row);
   showRowsInSight();
 }

@@ -14,16 +14,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <deque>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class AppDelegate;
 class VerifyPin;
 
 // The records the website block list shows, in order: replaced by the list fetch, extended by
-// an add, shortened by an unblock. Kept for the whole run; used on the main thread only.
-extern std::vector<BlockData> blackListWebsites;
+// an add, shortened by an unblock. Kept for the whole run; used on the main thread only. A
+// deque, so that removing one of the first rows (those in sight) moves only the records
+// before it.
+extern std::deque<BlockData> blackListWebsites;
 
 // The website block-list screen: the user's blocked domains, one ticked check box per row
 // (unticking one unblocks the domain, after the PIN check while PIN protection is on), and a

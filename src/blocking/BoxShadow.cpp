@@ -4,6 +4,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -50,14 +51,19 @@ void BoxShadow::follow() {
   setVisible(!box_->isHidden());
 }
 
-void BoxShadow::paintEvent(QPaintEvent*) {
+void BoxShadow::paintEvent(QPaintEvent* event) {
   if (!box_) return;
   const QSize boxSize = box_->size();
+  // The shadow is clear where the box stands (see render): a repaint of anything inside the
+  // box draws no shadow.
+  const QRegion ring = event->region() - QRect(QPoint(margin_, margin_) - offset_, boxSize);
+  if (ring.isEmpty()) return;
   if (cachedFor_ != boxSize) {
     cached_ = render(boxSize);
     cachedFor_ = boxSize;
   }
   QPainter painter(this);
+  painter.setClipRegion(ring);
   painter.drawImage(0, 0, cached_);
 }
 

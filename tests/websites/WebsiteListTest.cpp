@@ -14,10 +14,32 @@
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
+#include <map>
 
 namespace {
+
+// Counts the paint events each watched widget gets.
+class PaintCounter : public QObject {
+ public:
+  void watch(QWidget* widget) { widget->installEventFilter(this); }
+  int count(const QObject* widget) const {
+    const auto found = counts_.find(widget);
+    return found == counts_.end() ? 0 : found->second;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++counts_[watched];
+    return false;
+  }
+
+ private:
+  std::map<const QObject*, int> counts_;
+};
 
 using protection_testing::containsInOrder;
 using protection_testing::printedLines;
@@ -74,6 +96,15 @@ class WebsiteList : public ::testing::Test {
                                         {"msg", msg.toStdString()},
                                         {"version", "1"},
                                         {"data", std::move(data)}});
+  }
+
+  // What the window shows is what drawing it afresh gives: nothing stale is left after the
+  // parts of it that changed were drawn.
+  bool showsWhatItDraws() const {
+    QTest::qWait(20);
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) ==
+                                  window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
 
   bool alertSaid(const QString& title, const QString& message) const {
@@ -201,6 +232,7 @@ TEST_F(WebsiteList, unTickingWithoutThePinGateUnblocksAtOnceAndRemovesTheRow) {
   EXPECT_EQ(shownDomains(), QStringList{"casino.com"});
   EXPECT_EQ(server().blockedWebsites(email), QStringList{"casino.com"});
   EXPECT_EQ(boxHeight(), 49);
+  EXPECT_TRUE(showsWhatItDraws());
 
   // The last row goes too: the box hides.
   checkBox(0)->click();
@@ -346,6 +378,69 @@ TEST_F(WebsiteList, aChangeTouchesOneRowAndRowsGetTheirViewsAsTheyComeIntoSight)
   ASSERT_TRUE(waitUntil([&] { return cell(14) != nullptr; }));
   EXPECT_EQ(cell(14)->websiteName->text(), "new.example");
   EXPECT_EQ(cell(0), nullptr);  // out of sight again
+}
+
+TEST_F(WebsiteList, aChangeRedrawsTheRowItTouchesAndTheScrollBarAndLeavesNothingStale) {
+  for (int i = 0; i < 15; ++i)
+    server().addBlockedWebsite(email, QStringLiteral("site%1.example").arg(i, 2, 10, QChar('0')));
+  open();
+  ASSERT_TRUE(waitForList(15));
+  QTest::qWait(50);
+  pendingPinAction = PendingPinAction::none;
+  QScrollBar* scrollBar = screen->blackListWebsiteTableView->verticalScrollBar();
+  std::vector<QPointer<WebsiteTableCell>> rows;
+  for (int r = 0; r < 8; ++r) rows.push_back(cell(r));
+
+  // A row added out of sight: only the scroll bar, whose range grew, is drawn again.
+  PaintCounter added;
+  added.watch(scrollBar);
+  for (WebsiteTableCell* row : rows) added.watch(row);
+  add("new.example");
+  ASSERT_TRUE(waitForList(16));
+  ASSERT_TRUE(waitUntil([&] { return added.count(scrollBar) > 0; }));
+  QTest::qWait(20);
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(added.count(rows[r]), 0) << "row " << r;
+
+  // Row 3 removed while row 5 is left unticked (it is ticked again, as after a reload): the
+  // row below it is drawn in its place, the rows further down move up with their pixels, the
+  // rows above are not drawn again.
+  checkBox(5)->setChecked(false);
+  QTest::qWait(20);
+  PaintCounter removed;
+  removed.watch(scrollBar);
+  for (WebsiteTableCell* row : rows) removed.watch(row);
+  checkBox(3)->click();
+  ASSERT_TRUE(waitForList(15));
+  ASSERT_TRUE(waitUntil([&] { return removed.count(scrollBar) > 0; }));
+  QTest::qWait(20);
+  for (int r = 4; r < 8; ++r) EXPECT_EQ(cell(r - 1), rows[r]);
+  EXPECT_TRUE(checkBox(4)->isChecked());
+  for (int r : {0, 1, 2, 6, 7}) EXPECT_EQ(removed.count(rows[r]), 0) << "row " << r;
+  EXPECT_GT(removed.count(rows[4]), 0);
+
+  EXPECT_TRUE(showsWhatItDraws());
+}
+
+TEST_F(WebsiteList, theScrollBarLooksAsTheStyleDrawsIt) {
+  for (int i = 0; i < 12; ++i)
+    server().addBlockedWebsite(email, QStringLiteral("s%1.example").arg(i));
+  open();
+  ASSERT_TRUE(waitForList(12));
+  QTest::qWait(50);
+  QScrollBar* shown = screen->blackListWebsiteTableView->verticalScrollBar();
+  ASSERT_TRUE(shown->isVisible());
+  ASSERT_GT(shown->height(), 200);
+
+  // The same bar, drawn by the style in one piece, in the same box.
+  QScrollBar plain(Qt::Vertical, screen->tableScrollView);
+  plain.setRange(shown->minimum(), shown->maximum());
+  plain.setPageStep(shown->pageStep());
+  for (const int value : {shown->minimum(), shown->maximum()}) {
+    shown->setValue(value);
+    plain.setValue(value);
+    plain.resize(shown->size());
+    EXPECT_EQ(shown->grab().toImage(), plain.grab().toImage()) << "at " << value;
+  }
 }
 
 }  // namespace
