@@ -2,14 +2,15 @@
 
 #include "platform/Bundle.h"
 
-#include <qt6keychain/keychain.h>
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHash>
-#include <QMutex>
-#include <QPointer>
-#include <QThread>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <cstdio>
+#include <deque>
 #include <memory>
 
 namespace platform::Keychain {
@@ -26,91 +27,115 @@ QString serviceName() {
   return id.isEmpty() ? QStringLiteral("trevlin") : id;
 }
 
+// The error codes the helper answers with (qtkeychain's).
+enum class StoreError { none = 0, entryNotFound = 1, other = 7 };
+
 // What the store answered to one call.
 struct Answer {
-  QKeychain::Error error = QKeychain::OtherError;
+  StoreError error = StoreError::other;
   QString text;  // a read's value
 };
 
-// The store's calls run on a thread of their own, one after the other in the order they were
-// made: loading the Secret Service library and opening its session take milliseconds that the
-// main thread need not wait for. The thread lives until the application object ends; calls
-// made after that fail at once.
-QObject* storeContext() {
-  static QMutex mutex;
-  static QThread* thread = nullptr;
-  static QObject* context = nullptr;
-  static bool closed = false;
-  const QMutexLocker locker(&mutex);
-  if (closed || !QCoreApplication::instance()) return nullptr;
-  if (!thread) {
-    thread = new QThread;
-    thread->setObjectName(QStringLiteral("keychain"));
-    context = new QObject;
-    context->moveToThread(thread);
-    thread->start();
-    qAddPostRoutine([] {
-      const QMutexLocker end(&mutex);
-      closed = true;
-      context->deleteLater();
-      thread->quit();
-      thread->wait();
-      delete thread;
-      thread = nullptr;
-      context = nullptr;
-    });
+// Where the helper that asks the store is: next to the program, else where the build made it.
+QString helperPath() {
+  QStringList candidates;
+  if (QCoreApplication::instance()) {
+    candidates << QCoreApplication::applicationDirPath() + u'/' +
+                      QStringLiteral(TREVLIN_KEYCHAIN_HELPER_NAME);
   }
-  return context;
+  candidates << QStringLiteral(TREVLIN_KEYCHAIN_HELPER_PATH);
+  for (const QString& candidate : candidates) {
+    if (QFileInfo(candidate).isExecutable()) return candidate;
+  }
+  return {};
 }
 
-// Starts the job that `make` builds on the store's thread; `done` gets the answer on the thread
-// that asked, from its event loop. False when the store is closed (`done` never runs).
-bool ask(std::function<QKeychain::Job*()> make, std::function<void(Answer)> done) {
-  QObject* context = storeContext();
-  QObject* asker = QAbstractEventDispatcher::instance() ? QCoreApplication::instance() : nullptr;
-  if (!context || !asker) return false;
-  QPointer<QObject> answerTo = asker;
-  QMetaObject::invokeMethod(
-      context,
-      [make = std::move(make), done = std::move(done), answerTo] {
-        QKeychain::Job* job = make();
-        job->setInsecureFallback(false);
-        job->setAutoDelete(true);
-        QObject::connect(job, &QKeychain::Job::finished, job, [job, done, answerTo] {
-          Answer answer{job->error(), {}};
-          if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job))
-            answer.text = read->textData();
-          if (answerTo)
-            QMetaObject::invokeMethod(
-                answerTo, [done, answer] { done(answer); }, Qt::QueuedConnection);
-        });
-        job->start();
-      },
-      Qt::QueuedConnection);
-  return true;
+Answer answerIn(const QByteArray& output) {
+  const QJsonObject object = QJsonDocument::fromJson(output).object();
+  const QJsonValue error = object.value(QStringLiteral("error"));
+  if (!error.isDouble()) return {};
+  return {static_cast<StoreError>(error.toInt(static_cast<int>(StoreError::other))),
+          object.value(QStringLiteral("text")).toString()};
 }
 
-// The same, waiting for the answer in an event loop that takes no user input.
-Answer askAndWait(std::function<QKeychain::Job*()> make) {
+// The store is asked through a helper process, one call at a time, in the order the calls were
+// made: the Secret Service library, the GLib stack under it and their threads then never load
+// into the program, and nothing of the store's work runs on the main thread.
+class Store : public QObject {
+ public:
+  static Store& shared() {
+    // Kept for the life of the process.
+    static Store* store = new Store;
+    return *store;
+  }
+
+  void ask(QJsonObject call, std::function<void(Answer)> done) {
+    waiting_.push_back({std::move(call), std::move(done)});
+    if (!running_) startNext();
+  }
+
+ private:
+  struct Call {
+    QJsonObject request;
+    std::function<void(Answer)> done;
+  };
+
+  void startNext() {
+    if (waiting_.empty()) return;
+    auto* process = new QProcess(this);
+    running_ = process;
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A whole answer counts however the helper then ends; anything less is a failed call.
+    connect(process, &QProcess::finished, this,
+            [this, process] { finish(process, answerIn(process->readAllStandardOutput())); });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+      if (error == QProcess::FailedToStart) finish(process, Answer{});
+    });
+    const QString program = helperPath();
+    if (program.isEmpty()) {
+      std::fputs("The keychain's helper trevlin-keychain is missing\n", stderr);
+      QMetaObject::invokeMethod(this, [this, process] { finish(process, Answer{}); },
+                                Qt::QueuedConnection);
+      return;
+    }
+    process->start(program, {});
+    process->write(QJsonDocument(waiting_.front().request).toJson(QJsonDocument::Compact));
+    process->closeWriteChannel();
+  }
+
+  // Hands the first waiting call its answer, once, and starts the next.
+  void finish(QProcess* process, const Answer& answer) {
+    if (process != running_) return;
+    running_ = nullptr;
+    process->disconnect(this);
+    process->deleteLater();
+    Call call = std::move(waiting_.front());
+    waiting_.pop_front();
+    startNext();
+    call.done(answer);
+  }
+
+  std::deque<Call> waiting_;
+  QProcess* running_ = nullptr;
+};
+
+QJsonObject callFor(const char* call, const QString& name) {
+  return {{QStringLiteral("call"), QString::fromLatin1(call)},
+          {QStringLiteral("service"), serviceName()},
+          {QStringLiteral("key"), name}};
+}
+
+// Asks the store and waits for the answer in an event loop that takes no user input.
+Answer askAndWait(QJsonObject call) {
   auto answer = std::make_shared<std::optional<Answer>>();
   auto loop = std::make_shared<QEventLoop>();
-  const bool asked =
-      ask(std::move(make), [answer, weakLoop = std::weak_ptr<QEventLoop>(loop)](Answer given) {
-        *answer = std::move(given);
-        if (auto running = weakLoop.lock()) running->quit();
-      });
-  if (asked && !*answer) loop->exec(QEventLoop::ExcludeUserInputEvents);
+  Store::shared().ask(std::move(call),
+                      [answer, weakLoop = std::weak_ptr<QEventLoop>(loop)](Answer given) {
+                        *answer = std::move(given);
+                        if (auto running = weakLoop.lock()) running->quit();
+                      });
+  if (!*answer) loop->exec(QEventLoop::ExcludeUserInputEvents);
   return answer->value_or(Answer{});
-}
-
-template <class Job>
-std::function<QKeychain::Job*()> jobFor(const QString& name, std::function<void(Job&)> fill = {}) {
-  return [service = serviceName(), name, fill = std::move(fill)]() -> QKeychain::Job* {
-    auto* job = new Job(service);
-    job->setKey(name);
-    if (fill) fill(*job);
-    return job;
-  };
 }
 
 // What a finished read found. A value kept since the read began (a write or removal while it
@@ -118,9 +143,9 @@ std::function<QKeychain::Job*()> jobFor(const QString& name, std::function<void(
 std::optional<QString> keepRead(const QString& name, const Answer& answer) {
   if (auto it = cache().constFind(name); it != cache().constEnd()) return *it;
   std::optional<QString> value;
-  if (answer.error == QKeychain::NoError) {
+  if (answer.error == StoreError::none) {
     value = answer.text;
-  } else if (answer.error != QKeychain::EntryNotFound) {
+  } else if (answer.error != StoreError::entryNotFound) {
     return std::nullopt;  // the store could not be asked: nothing is kept, the next read retries
   }
   cache().insert(name, value);
@@ -131,7 +156,7 @@ std::optional<QString> keepRead(const QString& name, const Answer& answer) {
 
 std::optional<QString> read(const QString& name) {
   if (auto it = cache().constFind(name); it != cache().constEnd()) return *it;
-  return keepRead(name, askAndWait(jobFor<QKeychain::ReadPasswordJob>(name)));
+  return keepRead(name, askAndWait(callFor("read", name)));
 }
 
 void readLater(const QString& name, std::function<void(std::optional<QString>)> done) {
@@ -139,17 +164,15 @@ void readLater(const QString& name, std::function<void(std::optional<QString>)> 
     done(*it);
     return;
   }
-  const bool asked = ask(jobFor<QKeychain::ReadPasswordJob>(name),
-                         [name, done](const Answer& answer) { done(keepRead(name, answer)); });
-  if (!asked) done(std::nullopt);
+  Store::shared().ask(callFor("read", name), [name, done = std::move(done)](const Answer& answer) {
+    done(keepRead(name, answer));
+  });
 }
 
 bool write(const QString& name, const QString& value) {
-  const bool ok =
-      askAndWait(jobFor<QKeychain::WritePasswordJob>(name, [value](
-                                                               QKeychain::WritePasswordJob& job) {
-        job.setTextData(value);
-      })).error == QKeychain::NoError;
+  QJsonObject call = callFor("write", name);
+  call.insert(QStringLiteral("value"), value);
+  const bool ok = askAndWait(std::move(call)).error == StoreError::none;
   if (ok) {
     cache().insert(name, value);
   } else {
@@ -159,8 +182,8 @@ bool write(const QString& name, const QString& value) {
 }
 
 bool remove(const QString& name) {
-  const QKeychain::Error error = askAndWait(jobFor<QKeychain::DeletePasswordJob>(name)).error;
-  const bool ok = error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+  const StoreError error = askAndWait(callFor("remove", name)).error;
+  const bool ok = error == StoreError::none || error == StoreError::entryNotFound;
   if (ok) {
     cache().insert(name, std::nullopt);
   } else {

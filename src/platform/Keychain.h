@@ -7,9 +7,10 @@
 namespace platform {
 
 // The user's keychain: generic password items of this application, found by name. On Linux
-// the items live in the Secret Service (never in a plain-text file). The store is asked from a
-// thread of its own, in the order of the calls; calls wait for the answer (in an event loop
-// that takes no user input) unless they say otherwise. Values are also kept in memory for the
+// the items live in the Secret Service (never in a plain-text file). The store is asked
+// through a helper process (trevlin-keychain, next to the program), one call at a time in the
+// order of the calls, so that its library never loads here; calls wait for the answer (in an
+// event loop that takes no user input) unless they say otherwise. Values are also kept in memory for the
 // life of the process, since only this application writes its items.
 namespace Keychain {
 

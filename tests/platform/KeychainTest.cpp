@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <QUuid>
 
@@ -50,6 +51,21 @@ TEST(Keychain, answersInTheOrderAskedOnTheMainThread) {
   platform::Keychain::forgetCached();
   EXPECT_EQ(platform::Keychain::read(name), "newer");
   EXPECT_TRUE(platform::Keychain::remove(name));
+}
+
+// The store is asked from outside the process: its library is never mapped into the program.
+TEST(Keychain, keepsTheSecretServiceLibraryOutOfTheProcess) {
+  const QString name = "test-item-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  ASSERT_TRUE(platform::Keychain::write(name, "s3cret"));
+  platform::Keychain::forgetCached();
+  EXPECT_EQ(platform::Keychain::read(name), "s3cret");
+  EXPECT_TRUE(platform::Keychain::remove(name));
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  ASSERT_TRUE(mapped.contains("libQt6Core"));
+  EXPECT_FALSE(mapped.contains("libsecret"));
+  EXPECT_FALSE(mapped.contains("qt6keychain"));
 }
 
 }  // namespace
