@@ -4,6 +4,7 @@
 #include "platform/Locale.h"
 #include "platform/PropertyList.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,6 +81,14 @@ QString Bundle::localizedString(const QString& key, const QString& value,
   const auto strings = PropertyList::readStringsTable(file.readAll());
   if (!strings) return fallback;
   return strings->value(key, fallback);
+}
+
+QStringList partCandidates(const QString& fileName, const QString& builtPath) {
+  QStringList candidates;
+  if (QCoreApplication::instance())
+    candidates << QCoreApplication::applicationDirPath() + u'/' + fileName;
+  candidates << builtPath;
+  return candidates;
 }
 
 }  // namespace platform

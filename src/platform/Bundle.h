@@ -41,4 +41,8 @@ class Bundle {
   QString resourcePath_;
 };
 
+// Where a part that is built with the program (a module, a helper) may be: next to the
+// running program first (as installed), then where the build made it.
+QStringList partCandidates(const QString& fileName, const QString& builtPath);
+
 }  // namespace platform

@@ -36,15 +36,10 @@ struct Answer {
   QString text;  // a read's value
 };
 
-// Where the helper that asks the store is: next to the program, else where the build made it.
+// The helper that asks the store; empty when it is nowhere to be found.
 QString helperPath() {
-  QStringList candidates;
-  if (QCoreApplication::instance()) {
-    candidates << QCoreApplication::applicationDirPath() + u'/' +
-                      QStringLiteral(TREVLIN_KEYCHAIN_HELPER_NAME);
-  }
-  candidates << QStringLiteral(TREVLIN_KEYCHAIN_HELPER_PATH);
-  for (const QString& candidate : candidates) {
+  for (const QString& candidate : partCandidates(QStringLiteral(TREVLIN_KEYCHAIN_HELPER_NAME),
+                                                 QStringLiteral(TREVLIN_KEYCHAIN_HELPER_PATH))) {
     if (QFileInfo(candidate).isExecutable()) return candidate;
   }
   return {};

@@ -1,5 +1,6 @@
 #include "platform/WebView.h"
 
+#include "platform/Bundle.h"
 #include "platform/WebViewBackend.h"
 
 #include <unistd.h>
@@ -24,15 +25,9 @@ namespace {
 
 bool isLocal(const QUrl& url) { return url.isLocalFile() || url.scheme() == u"qrc"; }
 
-// The engine module: next to the program when installed, else where the build put it.
 QStringList moduleCandidates() {
-  QStringList candidates;
-  if (QCoreApplication::instance()) {
-    candidates << QCoreApplication::applicationDirPath() + u'/' +
-                      QStringLiteral(TREVLIN_WEBENGINE_MODULE_NAME);
-  }
-  candidates << QStringLiteral(TREVLIN_WEBENGINE_MODULE_PATH);
-  return candidates;
+  return partCandidates(QStringLiteral(TREVLIN_WEBENGINE_MODULE_NAME),
+                        QStringLiteral(TREVLIN_WEBENGINE_MODULE_PATH));
 }
 
 struct EngineState {
