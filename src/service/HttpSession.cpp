@@ -228,24 +228,22 @@ void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByte
   connect(reply, &QNetworkReply::finished, this,
           [this, reply, manager, exchange, done = std::move(done)] {
             reply->deleteLater();
+            const QVariant statusValue =
+                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const bool cutOff = !statusValue.isValid() ||
+                                reply->error() == QNetworkReply::OperationCanceledError ||
+                                reply->error() == QNetworkReply::TimeoutError;
             // A whole reply leaves the connection fit for the next request; anything else
             // (stopped, cut off, never answered) closes it with its manager.
-            const bool whole = !exchange->stopped &&
-                               reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-                               reply->error() != QNetworkReply::OperationCanceledError &&
-                               reply->error() != QNetworkReply::TimeoutError &&
-                               reply->error() != QNetworkReply::RemoteHostClosedError;
-            giveBackManager(manager, whole);
+            giveBackManager(manager, !exchange->stopped && !cutOff &&
+                                         reply->error() != QNetworkReply::RemoteHostClosedError);
             HttpOutcome outcome;
             if (exchange->stopped) {
               outcome.error = exchange->stopped;
               done(std::move(outcome));
               return;
             }
-            const QVariant statusValue =
-                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!statusValue.isValid() || reply->error() == QNetworkReply::OperationCanceledError ||
-                reply->error() == QNetworkReply::TimeoutError) {
+            if (cutOff) {
               outcome.error = ServiceError{ServiceError::Kind::transport, reply->errorString(), 0};
               done(std::move(outcome));
               return;
