@@ -128,14 +128,16 @@ void Application::installTerminationSignalHandlers() {
 }
 
 int applicationMain(int argc, char** argv) {
-  // Off a Mac, the simulated Mac is laid out (or checked) while Qt starts: the first launch's
-  // folders and files are no longer on the way to the first window.
+  // Off a Mac, the simulated Mac is laid out (or checked) while Qt starts and the first window
+  // is made: its folders and files are no longer on the way. The first use of the simulated Mac
+  // waits until the layout is done.
   std::thread layout([] { MacPaths::simulatedRoot(); });
   QApplication qtApplication(argc, argv);
-  layout.join();
   Application& application = Application::shared();
   application.installTerminationSignalHandlers();
-  if (!application.launchMainInterface()) return 1;
+  const bool launched = application.launchMainInterface();
+  layout.join();
+  if (!launched) return 1;
   return application.run();
 }
 
