@@ -90,9 +90,13 @@ QStringList readLines(const QString& path) {
 
 bool replaceFile(const QString& path, const QByteArray& bytes) {
   const QFileInfo target(path);
+  // A file that is there must be writable, and its permissions stay.
+  if (target.exists() && !target.isWritable()) return false;
   QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                       QStringLiteral(".XXXXXX"));
-  if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return false;
+  if (!file.open()) return false;
+  if (target.exists() && !file.setPermissions(target.permissions())) return false;
+  if (file.write(bytes) != bytes.size() || !file.flush()) return false;
   file.close();
   if (::rename(QFile::encodeName(file.fileName()).constData(),
                QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
