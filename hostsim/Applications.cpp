@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace trevlin::hostsim {
@@ -13,11 +12,6 @@ namespace trevlin::hostsim {
 namespace {
 
 const QString iconName = QStringLiteral("AppIcon");
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
 
 QByteArray infoPlist(const QList<QPair<QString, QString>>& entries) {
   QByteArray bytes;
@@ -57,12 +51,12 @@ QString writeApplicationBundle(const QString& applicationsDir, const QString& bu
   if (!iconSvg.isEmpty()) {
     const QString resources = bundle + QStringLiteral("/Contents/Resources");
     if (!QDir().mkpath(resources) ||
-        !writeFile(resources + QLatin1Char('/') + iconName + QStringLiteral(".svg"), iconSvg))
+        !replaceFile(resources + QLatin1Char('/') + iconName + QStringLiteral(".svg"), iconSvg))
       return {};
     entries << Entry("CFBundleIconFile", iconName);
   }
   entries << Entry("CFBundlePackageType", "APPL");
-  return writeFile(bundle + QStringLiteral("/Contents/Info.plist"), infoPlist(entries)) ? bundle
+  return replaceFile(bundle + QStringLiteral("/Contents/Info.plist"), infoPlist(entries)) ? bundle
                                                                                         : QString();
 }
 

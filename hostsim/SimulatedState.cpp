@@ -9,9 +9,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <cerrno>
+#include <cstdio>
 
 namespace trevlin::hostsim {
 
@@ -87,15 +88,32 @@ QStringList readLines(const QString& path) {
   return lines;
 }
 
+bool replaceFile(const QString& path, const QByteArray& bytes) {
+  const QFileInfo target(path);
+  // A file that is there must be writable, and its permissions stay.
+  if (target.exists() && !target.isWritable()) return false;
+  QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                      QStringLiteral(".XXXXXX"));
+  if (!file.open()) return false;
+  if (target.exists() && !file.setPermissions(target.permissions())) return false;
+  if (file.write(bytes) != bytes.size() || !file.flush()) return false;
+  file.close();
+  if (::rename(QFile::encodeName(file.fileName()).constData(),
+               QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    return false;
+  }
+  file.setAutoRemove(false);
+  return true;
+}
+
 bool writeLines(const QString& path, const QStringList& lines) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  QByteArray bytes;
   for (const QString& line : lines) {
-    file.write(line.toUtf8());
-    file.write("\n");
+    bytes += line.toUtf8();
+    bytes += '\n';
   }
-  return file.commit();
+  return replaceFile(path, bytes);
 }
 
 QList<ServiceEntry> readServices(const StatePaths& paths) {

@@ -70,6 +70,10 @@ bool isStorableServiceName(const QString& name);
 // Lines of a text file; a missing file has none. Empty lines and trailing carriage returns
 // are dropped.
 QStringList readLines(const QString& path);
+// Replaces the file atomically with `bytes`: written beside it, then renamed into place; a
+// file that is there must be writable, and keeps its permissions.
+// Nothing waits for the disk: the state only has to be whole for the next call to read it.
+bool replaceFile(const QString& path, const QByteArray& bytes);
 // Replaces the file atomically with the lines, each ended by a newline; creates its folder.
 bool writeLines(const QString& path, const QStringList& lines);
 

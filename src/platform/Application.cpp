@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Bundle.h"
+#include "platform/MacPaths.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessExit.h"
 #include "platform/Storyboard.h"
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -126,10 +128,16 @@ void Application::installTerminationSignalHandlers() {
 }
 
 int applicationMain(int argc, char** argv) {
+  // Off a Mac, the simulated Mac is laid out (or checked) while Qt starts and the first window
+  // is made: its folders and files are no longer on the way. The first use of the simulated Mac
+  // waits until the layout is done.
+  std::thread layout([] { MacPaths::simulatedRoot(); });
   QApplication qtApplication(argc, argv);
   Application& application = Application::shared();
   application.installTerminationSignalHandlers();
-  if (!application.launchMainInterface()) return 1;
+  const bool launched = application.launchMainInterface();
+  layout.join();
+  if (!launched) return 1;
   return application.run();
 }
 

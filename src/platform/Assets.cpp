@@ -3,9 +3,101 @@
 #include "platform/Bundle.h"
 #include "platform/PropertyList.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
+#include <utility>
 
 namespace platform {
+
+namespace {
+
+// Draws one of the resources' SVG drawings at whatever size is asked, straight through Qt's
+// SVG renderer. An icon made from the file's name would first look for and load the SVG icon
+// plugin, which at start costs more than the drawing itself. Drawings are kept in the pixmap
+// cache by file, size, mode and state, so showing one again draws nothing.
+class SvgDrawingEngine final : public QIconEngine {
+ public:
+  explicit SvgDrawingEngine(QString path) : path_(std::move(path)) {}
+
+  QIconEngine* clone() const override { return new SvgDrawingEngine(path_); }
+  QString key() const override { return QStringLiteral("SvgDrawingEngine"); }
+  bool isNull() override { return path_.isEmpty(); }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
+
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return pixmap(size, mode, state).size();
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    const QSize pixels = size * scale;
+    if (pixels.isEmpty()) return {};
+    const QString cacheKey = QStringLiteral("SvgDrawingEngine:%1:%2x%3:%4:%5")
+                                 .arg(path_)
+                                 .arg(pixels.width())
+                                 .arg(pixels.height())
+                                 .arg(int(mode))
+                                 .arg(int(state));
+    QPixmap drawn;
+    if (QPixmapCache::find(cacheKey, &drawn)) return drawn;
+    drawn = draw(pixels);
+    if (drawn.isNull()) return {};
+    if (mode != QIcon::Normal) drawn = styled(mode, drawn);
+    drawn.setDevicePixelRatio(scale);
+    QPixmapCache::insert(cacheKey, drawn);
+    return drawn;
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal scale = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    const QPixmap drawn = scaledPixmap(rect.size(), mode, state, scale);
+    if (!drawn.isNull()) painter->drawPixmap(rect, drawn);
+  }
+
+ private:
+  // The drawing fitted into `pixels`, keeping its proportions, as the SVG icon plugin fits it.
+  QPixmap draw(const QSize& pixels) const {
+    QSvgRenderer renderer(path_);
+    if (!renderer.isValid()) return {};
+    QSize fitted = renderer.defaultSize();
+    if (fitted.isEmpty()) fitted = pixels;
+    fitted.scale(pixels, Qt::KeepAspectRatio);
+    if (fitted.isEmpty()) return {};
+    QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return QPixmap::fromImage(std::move(image));
+  }
+
+  // The disabled, active or selected form the style makes of a drawing, as for any icon.
+  static QPixmap styled(QIcon::Mode mode, const QPixmap& drawn) {
+    QStyle* style = qobject_cast<QApplication*>(QCoreApplication::instance())
+                        ? QApplication::style()
+                        : nullptr;
+    if (!style) return drawn;
+    QStyleOption option;
+    option.palette = QGuiApplication::palette();
+    const QPixmap generated = style->generatedIconPixmap(mode, drawn, &option);
+    return generated.isNull() ? drawn : generated;
+  }
+
+  QString path_;
+};
+
+}  // namespace
 
 QColor namedColor(const QString& name) {
   QFile file(Bundle::main().pathForResource(QStringLiteral("Colors"), QStringLiteral("plist")));
@@ -18,11 +110,12 @@ QColor namedColor(const QString& name) {
 }
 
 QIcon namedImage(const QString& name) {
-  for (const char* type : {"svg", "png"}) {
-    const QString path =
-        Bundle::main().pathForResource(name, QString::fromLatin1(type), QStringLiteral("images"));
-    if (!path.isEmpty()) return QIcon(path);
-  }
+  const QString svg =
+      Bundle::main().pathForResource(name, QStringLiteral("svg"), QStringLiteral("images"));
+  if (!svg.isEmpty()) return QIcon(new SvgDrawingEngine(svg));
+  const QString png =
+      Bundle::main().pathForResource(name, QStringLiteral("png"), QStringLiteral("images"));
+  if (!png.isEmpty()) return QIcon(png);
   return {};
 }
 

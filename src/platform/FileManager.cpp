@@ -57,7 +57,7 @@ bool createDirectory(const QString& path) {
   return ::mkdir(name.constData(), 0700) == 0 || (errno == EEXIST && QFileInfo(clean).isDir());
 }
 
-QString writePrivateFile(const QString& path, const QByteArray& bytes) {
+QString writePrivateFile(const QString& path, const QByteArray& bytes, Durability durability) {
   const QFileInfo target(path);
   // A name of its own beside the target, created 0600 (mkstemp's mode).
   QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") +
@@ -68,7 +68,7 @@ QString writePrivateFile(const QString& path, const QByteArray& bytes) {
   QString problem;
   if (!writeAll(fd, bytes))
     problem = systemError("write");
-  else if (::fsync(fd) != 0)
+  else if (durability == Durability::flushed && ::fsync(fd) != 0)
     problem = systemError("flush");
   if (::close(fd) != 0 && problem.isEmpty()) problem = systemError("close");
   if (problem.isEmpty() && ::rename(temporary.constData(),
@@ -78,6 +78,7 @@ QString writePrivateFile(const QString& path, const QByteArray& bytes) {
     ::unlink(temporary.constData());
     return problem;
   }
+  if (durability == Durability::sessionOnly) return {};
   // The folder's entry for the renamed file reaches the disk too.
   const int folder =
       ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_CLOEXEC);

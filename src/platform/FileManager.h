@@ -14,10 +14,16 @@ QList<QUrl> documentDirectoryURLs();
 // (0700). Folders that exist keep their modes. False when the folder cannot be made.
 bool createDirectory(const QString& path);
 
+// Whether a replaced file must reach the disk before the call returns. A file that only lives
+// as long as the session (in the runtime folder) needs no flush: readers still see it whole.
+enum class Durability { flushed, sessionOnly };
+
 // Replaces the file at `path` with `bytes`, readable by this user only (0600). The new content
-// is written to a file beside it, flushed to the disk and only then renamed into place, so
-// the previous file stays whole when any step fails. Empty on success, else what failed.
-QString writePrivateFile(const QString& path, const QByteArray& bytes);
+// is written to a file beside it, flushed to the disk (unless `durability` says otherwise) and
+// only then renamed into place, so the previous file stays whole when any step fails. Empty on
+// success, else what failed.
+QString writePrivateFile(const QString& path, const QByteArray& bytes,
+                         Durability durability = Durability::flushed);
 
 // The names of the entries of `folder` that `filters` let through and that end in `suffix`,
 // sorted as `sort` says. The names are compared as they are: a wildcard name filter would cost

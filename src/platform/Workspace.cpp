@@ -23,7 +23,6 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
@@ -148,13 +147,15 @@ class Registration : public QObject {
     }
     connect(server_, &QLocalServer::newConnection, this, &Registration::accept);
 
-    QSaveFile file(record_);
     const QJsonObject record{{QStringLiteral("pid"), pid},
                              {QStringLiteral("startTime"), *startTime},
                              {QStringLiteral("bundleIdentifier"), identifier},
                              {QStringLiteral("localizedName"), bundleName()}};
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(record).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+    // The record lasts as long as this process, in the session's runtime folder: it is
+    // replaced whole, without waiting for the disk.
+    if (!FileManager::writePrivateFile(record_, QJsonDocument(record).toJson(QJsonDocument::Compact),
+                                       FileManager::Durability::sessionOnly)
+             .isEmpty()) {
       return false;
     }
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,

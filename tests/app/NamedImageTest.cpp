@@ -1,0 +1,55 @@
+// The resources' drawings, as every screen and the status item get them: drawn at the size
+// asked, the same pixels as Qt's SVG icon plugin draws, without that plugin being loaded.
+
+#include "platform/Assets.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool isMapped(const char* library) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+QImage pixelsOf(const QPixmap& pixmap) {
+  return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST(NamedImages, drawTheSvgResourcesAsThePluginDoesWithoutLoadingIt) {
+  const QStringList names{"appLogo", "shield", "protectionOn", "hand.raised.fill"};
+  const QList<int> sizes{18, 64, 150, 220};
+  QList<QPixmap> drawn;
+  for (const QString& name : names) {
+    const QIcon icon = platform::namedImage(name);
+    ASSERT_FALSE(icon.isNull()) << name.toStdString();
+    for (int size : sizes) {
+      drawn << icon.pixmap(size, size) << icon.pixmap(size, size, QIcon::Disabled);
+      EXPECT_EQ(drawn.last().size(), QSize(size, size)) << name.toStdString();
+      EXPECT_EQ(icon.actualSize(QSize(size, size)), QSize(size, size));
+    }
+  }
+  EXPECT_FALSE(isMapped("libqsvgicon"));
+
+  qsizetype next = 0;
+  for (const QString& name : names) {
+    const QIcon plugin(":/Resources/images/" + name + ".svg");
+    for (int size : sizes) {
+      SCOPED_TRACE(name.toStdString() + " at " + std::to_string(size));
+      EXPECT_EQ(pixelsOf(drawn[next++]), pixelsOf(plugin.pixmap(size, size)));
+      EXPECT_EQ(pixelsOf(drawn[next++]), pixelsOf(plugin.pixmap(size, size, QIcon::Disabled)));
+    }
+  }
+  EXPECT_TRUE(isMapped("libqsvgicon"));  // the comparison above did use the plugin
+}
+
+TEST(NamedImages, aNameTheResourcesLackGivesANullIcon) {
+  EXPECT_TRUE(platform::namedImage("noSuchImage").isNull());
+  EXPECT_TRUE(platform::systemSymbolImage("no.such.symbol").isNull());
+}
+
+}  // namespace
