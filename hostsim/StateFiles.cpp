@@ -275,7 +275,7 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines) 
   const mode_t mode = (existing.st_mode & 0777) | 0200 |
                       (::access(path.c_str(), R_OK) == 0 ? 0400 : 0) |
                       (::access(path.c_str(), X_OK) == 0 ? 0100 : 0);
-  bool ok = (!exists || ::fchmod(fd, mode) == 0) && writeAll(fd, content) && ::fdatasync(fd) == 0;
+  bool ok = (!exists || ::fchmod(fd, mode) == 0) && writeAll(fd, content);
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());

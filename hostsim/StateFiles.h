@@ -34,8 +34,8 @@ bool appendCall(const std::string& callLog, const std::vector<std::string>& argv
 // Lines of a text file; a missing file has none. Empty lines and trailing carriage returns
 // are dropped.
 std::vector<std::string> readLines(const std::string& path);
-// Replaces the file atomically (a new file in the same folder, synced, then renamed over it)
-// with the lines, each ended by a newline; creates its folder. An existing file must be
+// Replaces the file atomically (a new file in the same folder, renamed over it; nothing waits
+// for the disk) with the lines, each ended by a newline; creates its folder. An existing file must be
 // writable; its read, write and execute permissions stay, and its owner is given what this
 // process may do with it (reading, writing, executing).
 bool writeLines(const std::string& path, const std::vector<std::string>& lines);
