@@ -218,22 +218,7 @@ std::optional<QString> bundleInfoValue(const QString& bundlePath, const QString&
   return std::nullopt;
 }
 
-StateLock::StateLock(const StatePaths& paths) {
-  const QByteArray path = QFile::encodeName(paths.lockFile());
-  fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) return;
-  int result = 0;
-  do {
-    result = ::flock(fd_, LOCK_EX);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
-
-StateLock::~StateLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
+StateLock::StateLock(const StatePaths& paths)
+    : lock_(QFile::encodeName(paths.lockFile()).toStdString()) {}
 
 }  // namespace trevlin::hostsim

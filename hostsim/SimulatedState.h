@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "hostsim/StateFiles.h"
+
 namespace trevlin::hostsim {
 
 // The environment variable that names the simulated Mac's root.
@@ -100,14 +102,11 @@ std::optional<QString> bundleInfoValue(const QString& bundlePath, const QString&
 class StateLock {
  public:
   explicit StateLock(const StatePaths& paths);
-  ~StateLock();
-  StateLock(const StateLock&) = delete;
-  StateLock& operator=(const StateLock&) = delete;
 
-  bool isLocked() const { return fd_ >= 0; }
+  bool isLocked() const { return lock_.isLocked(); }
 
  private:
-  int fd_ = -1;
+  statefiles::StateLock lock_;
 };
 
 }  // namespace trevlin::hostsim

@@ -5,6 +5,7 @@
 // stand-in the application waits for at every start can do without Qt. Files are read and
 // written exactly as the Qt-based tools do; texts are UTF-8 bytes.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ namespace trevlin::hostsim::statefiles {
 std::string cleanPath(std::string_view path);
 // The clean absolute form of a path, relative ones taken against the working directory.
 std::string absoluteCleanPath(std::string_view path);
+
+// The length of the UTF-8 sequence at the start of `text` when it is well formed (no overlong
+// form, no surrogate, nothing above U+10FFFF), else 0; `c` is its code point.
+std::size_t utf8Sequence(std::string_view text, char32_t& c);
 
 // The text with every byte that is not part of a well-formed UTF-8 sequence replaced by
 // U+FFFD and without a byte order mark at its start, as the Qt-based tools read texts from the

@@ -1,5 +1,7 @@
 #include "hostsim/XmlCheck.h"
 
+#include "hostsim/StateFiles.h"
+
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -39,25 +41,9 @@ bool hasOnlyXmlChars(std::string_view text, bool utf8) {
       ++i;
       continue;
     }
-    std::size_t length = 0;
     char32_t c = 0;
-    char32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2, c = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, c = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, c = lead & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (c < least || !isXmlChar(c)) return false;
+    const std::size_t length = statefiles::utf8Sequence(text.substr(i), c);
+    if (length == 0 || !isXmlChar(c)) return false;
     i += length;
   }
   return true;
