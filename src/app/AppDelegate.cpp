@@ -7,6 +7,7 @@
 #include "common/PreferenceKeys.h"
 #include "pages/FAQWC.h"
 #include "app/CommmonFunction.h"
+#include "app/ViewController.h"
 #include "platform/Assets.h"
 #include "platform/Locale.h"
 #include "platform/MainQueue.h"
@@ -22,8 +23,20 @@ AppDelegate* sharedAppDelegate() {
   return delegate;
 }
 
+namespace {
+
+// The launch screen's logo is drawn on a thread of its own while the launch goes on.
+const QString& withLaunchScreenPrepared(const QString& value) {
+  platform::prepareNamedImage(QStringLiteral("appLogo"),
+                              QSize(ViewController::logoSide, ViewController::logoSide));
+  return value;
+}
+
+}  // namespace
+
+// The logo is started first, before the workspace and the rest are set up.
 AppDelegate::AppDelegate()
-    : signInConfig{Configuration::shared().googleClientID},
+    : signInConfig{withLaunchScreenPrepared(Configuration::shared().googleClientID)},
       wc(std::make_shared<FAQWC>(QStringLiteral("FAQWC"))),
       shared(std::make_unique<platform::Workspace>()) {}
 

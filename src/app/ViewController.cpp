@@ -24,7 +24,7 @@ void ViewController::loadView() {
   auto* logo = new QLabel(view);
   logo->setObjectName(QStringLiteral("appLogoImageView"));
   logo->setAlignment(Qt::AlignCenter);
-  logo->setPixmap(platform::namedImage(QStringLiteral("appLogo")).pixmap(220, 220));
+  logo->setPixmap(platform::namedImage(QStringLiteral("appLogo")).pixmap(logoSide, logoSide));
   layout->addWidget(logo);
   appLogoImageView = logo;
   setView(view);

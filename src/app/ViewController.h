@@ -20,6 +20,9 @@ class ViewController : public platform::ViewController {
  public:
   ViewController();
 
+  // The logo's side on the launch screen, in points.
+  static constexpr int logoSide = 220;
+
   QPointer<QLabel> appLogoImageView;
   QPointer<AppDelegate> appDelegate;
 

@@ -12,11 +12,71 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace platform {
 
 namespace {
+
+// The drawing fitted into `pixels`, keeping its proportions, as the SVG icon plugin fits it.
+// Needs no application object and may run on any thread.
+QImage drawSvg(const QString& path, const QSize& pixels) {
+  QSvgRenderer renderer(path);
+  if (!renderer.isValid()) return {};
+  QSize fitted = renderer.defaultSize();
+  if (fitted.isEmpty()) fitted = pixels;
+  fitted.scale(pixels, Qt::KeepAspectRatio);
+  if (fitted.isEmpty()) return {};
+  QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  renderer.render(&painter);
+  painter.end();
+  return image;
+}
+
+// Drawings started ahead of their first use, each on a thread of its own; the first use takes
+// its drawing (waiting for it when it is not done yet).
+class PreparedDrawings {
+ public:
+  static PreparedDrawings& shared() {
+    static PreparedDrawings drawings;
+    return drawings;
+  }
+
+  void start(const QString& path, const QSize& pixels) {
+    const std::lock_guard lock(mutex_);
+    const QString key = keyOf(path, pixels);
+    if (drawings_.count(key)) return;
+    drawings_.emplace(key, std::async(std::launch::async, [path, pixels] {
+                        return drawSvg(path, pixels);
+                      }));
+  }
+
+  std::optional<QImage> take(const QString& path, const QSize& pixels) {
+    std::future<QImage> drawing;
+    {
+      const std::lock_guard lock(mutex_);
+      const auto found = drawings_.find(keyOf(path, pixels));
+      if (found == drawings_.end()) return std::nullopt;
+      drawing = std::move(found->second);
+      drawings_.erase(found);
+    }
+    return drawing.get();
+  }
+
+ private:
+  static QString keyOf(const QString& path, const QSize& pixels) {
+    return QStringLiteral("%1:%2x%3").arg(path).arg(pixels.width()).arg(pixels.height());
+  }
+
+  std::mutex mutex_;
+  std::map<QString, std::future<QImage>> drawings_;
+};
 
 // Draws one of the resources' SVG drawings at whatever size is asked, straight through Qt's
 // SVG renderer. An icon made from the file's name would first look for and load the SVG icon
@@ -51,7 +111,8 @@ class SvgDrawingEngine final : public QIconEngine {
                                  .arg(int(state));
     QPixmap drawn;
     if (QPixmapCache::find(cacheKey, &drawn)) return drawn;
-    drawn = draw(pixels);
+    std::optional<QImage> image = PreparedDrawings::shared().take(path_, pixels);
+    drawn = QPixmap::fromImage(image ? *std::move(image) : drawSvg(path_, pixels));
     if (drawn.isNull()) return {};
     if (mode != QIcon::Normal) drawn = styled(mode, drawn);
     drawn.setDevicePixelRatio(scale);
@@ -66,22 +127,6 @@ class SvgDrawingEngine final : public QIconEngine {
   }
 
  private:
-  // The drawing fitted into `pixels`, keeping its proportions, as the SVG icon plugin fits it.
-  QPixmap draw(const QSize& pixels) const {
-    QSvgRenderer renderer(path_);
-    if (!renderer.isValid()) return {};
-    QSize fitted = renderer.defaultSize();
-    if (fitted.isEmpty()) fitted = pixels;
-    fitted.scale(pixels, Qt::KeepAspectRatio);
-    if (fitted.isEmpty()) return {};
-    QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    return QPixmap::fromImage(std::move(image));
-  }
-
   // The disabled, active or selected form the style makes of a drawing, as for any icon.
   static QPixmap styled(QIcon::Mode mode, const QPixmap& drawn) {
     QStyle* style = qobject_cast<QApplication*>(QCoreApplication::instance())
@@ -120,5 +165,11 @@ QIcon namedImage(const QString& name) {
 }
 
 QIcon systemSymbolImage(const QString& name, const QString&) { return namedImage(name); }
+
+void prepareNamedImage(const QString& name, const QSize& pixels) {
+  const QString svg =
+      Bundle::main().pathForResource(name, QStringLiteral("svg"), QStringLiteral("images"));
+  if (!svg.isEmpty() && !pixels.isEmpty()) PreparedDrawings::shared().start(svg, pixels);
+}
 
 }  // namespace platform

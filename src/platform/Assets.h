@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QSize>
 #include <QString>
 
 namespace platform {
@@ -15,5 +16,10 @@ QIcon namedImage(const QString& name);
 
 // A system symbol image, such as "hand.raised.fill"; the resources provide our drawings.
 QIcon systemSymbolImage(const QString& name, const QString& accessibilityDescription = {});
+
+// Starts drawing the named SVG image at `pixels` on a thread of its own, so that the first
+// pixmap of that size (a launch screen's logo, say) finds it drawn. May be called before the
+// application object exists.
+void prepareNamedImage(const QString& name, const QSize& pixels);
 
 }  // namespace platform

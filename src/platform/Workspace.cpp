@@ -29,6 +29,7 @@
 #include <optional>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,9 +47,18 @@ std::optional<qint64> liveProcessStartTime(qint64 pid) {
   const QByteArray proc = "/proc/" + QByteArray::number(pid);
   struct stat info {};
   if (::stat(proc.constData(), &info) != 0 || info.st_uid != ::geteuid()) return std::nullopt;
-  QFile file(QString::fromLatin1(proc + "/stat"));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray stat = file.readAll();
+  // One read with the system's own calls: through a QFile, the size queries and buffered reads
+  // of this file, which tells no size, took about a millisecond at every start.
+  const int fd = ::open(proc + "/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buffer[1024];
+  ssize_t got = -1;
+  do {
+    got = ::read(fd, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got <= 0) return std::nullopt;
+  const QByteArray stat(buffer, got);
   // The command name in parentheses may hold blanks: the fields counted start after it.
   const qsizetype close = stat.lastIndexOf(')');
   if (close < 0) return std::nullopt;

@@ -1,5 +1,6 @@
 // The resources' drawings, as every screen and the status item get them: drawn at the size
-// asked, the same pixels as Qt's SVG icon plugin draws, without that plugin being loaded.
+// asked, whether ahead of time or when asked, the same pixels as Qt's SVG icon plugin draws,
+// without that plugin being loaded.
 
 #include "platform/Assets.h"
 
@@ -23,6 +24,9 @@ QImage pixelsOf(const QPixmap& pixmap) {
 TEST(NamedImages, drawTheSvgResourcesAsThePluginDoesWithoutLoadingIt) {
   const QStringList names{"appLogo", "shield", "protectionOn", "hand.raised.fill"};
   const QList<int> sizes{18, 64, 150, 220};
+  // Drawings started ahead on threads of their own are the same as those drawn when asked.
+  platform::prepareNamedImage("appLogo", QSize(220, 220));
+  platform::prepareNamedImage("shield", QSize(64, 64));
   QList<QPixmap> drawn;
   for (const QString& name : names) {
     const QIcon icon = platform::namedImage(name);
