@@ -4,6 +4,7 @@
 #include "platform/PropertyList.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QIconEngine>
 #include <QImage>
@@ -52,6 +53,11 @@ class PreparedDrawings {
     const std::lock_guard lock(mutex_);
     const QString key = keyOf(path, pixels);
     if (drawings_.count(key)) return;
+    // No drawing outlives the application object: one nobody took is waited for as it ends.
+    if (!waitsAtExit_) {
+      qAddPostRoutine([] { shared().discardAll(); });
+      waitsAtExit_ = true;
+    }
     drawings_.emplace(key, std::async(std::launch::async, [path, pixels] {
                         return drawSvg(path, pixels);
                       }));
@@ -74,8 +80,18 @@ class PreparedDrawings {
     return QStringLiteral("%1:%2x%3").arg(path).arg(pixels.width()).arg(pixels.height());
   }
 
+  // Waits for every drawing still under way and drops them all.
+  void discardAll() {
+    std::map<QString, std::future<QImage>> drawings;
+    {
+      const std::lock_guard lock(mutex_);
+      drawings.swap(drawings_);
+    }
+  }
+
   std::mutex mutex_;
   std::map<QString, std::future<QImage>> drawings_;
+  bool waitsAtExit_ = false;
 };
 
 // Draws one of the resources' SVG drawings at whatever size is asked, straight through Qt's

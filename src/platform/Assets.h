@@ -18,8 +18,8 @@ QIcon namedImage(const QString& name);
 QIcon systemSymbolImage(const QString& name, const QString& accessibilityDescription = {});
 
 // Starts drawing the named SVG image at `pixels` on a thread of its own, so that the first
-// pixmap of that size (a launch screen's logo, say) finds it drawn. May be called before the
-// application object exists.
+// pixmap of that size (a launch screen's logo, say) finds it drawn. Only once the application
+// object exists: it sets up the drawing code the thread uses.
 void prepareNamedImage(const QString& name, const QSize& pixels);
 
 }  // namespace platform
