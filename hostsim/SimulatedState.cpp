@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <cerrno>
 #include <cstdio>
@@ -89,21 +88,8 @@ QStringList readLines(const QString& path) {
 }
 
 bool replaceFile(const QString& path, const QByteArray& bytes) {
-  const QFileInfo target(path);
-  // A file that is there must be writable, and its permissions stay.
-  if (target.exists() && !target.isWritable()) return false;
-  QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                      QStringLiteral(".XXXXXX"));
-  if (!file.open()) return false;
-  if (target.exists() && !file.setPermissions(target.permissions())) return false;
-  if (file.write(bytes) != bytes.size() || !file.flush()) return false;
-  file.close();
-  if (::rename(QFile::encodeName(file.fileName()).constData(),
-               QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-    return false;
-  }
-  file.setAutoRemove(false);
-  return true;
+  return statefiles::replaceFile(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString(),
+                                 std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 bool writeLines(const QString& path, const QStringList& lines) {

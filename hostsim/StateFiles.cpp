@@ -246,10 +246,7 @@ std::vector<std::string> readLines(const std::string& path) {
   return lines;
 }
 
-bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0 || !makePath(path.substr(0, slash))) return false;
-
+bool replaceFile(const std::string& path, std::string_view content) {
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
   if (exists && ::access(path.c_str(), W_OK) != 0) return false;
@@ -264,11 +261,6 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines) 
   }
   if (fd < 0) return false;
 
-  std::string content;
-  for (const std::string& line : lines) {
-    content += line;
-    content += '\n';
-  }
   // The permissions stay, with what this process may do with the file granted to its owner.
   const mode_t mode = (existing.st_mode & 0777) | 0200 |
                       (::access(path.c_str(), R_OK) == 0 ? 0400 : 0) |
@@ -278,6 +270,17 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines) 
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
   return ok;
+}
+
+bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0 || !makePath(path.substr(0, slash))) return false;
+  std::string content;
+  for (const std::string& line : lines) {
+    content += line;
+    content += '\n';
+  }
+  return replaceFile(path, content);
 }
 
 bool isQuiet(const std::string& quietFile, const std::string& tool, const std::string& command) {

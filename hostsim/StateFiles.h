@@ -39,10 +39,12 @@ bool appendCall(const std::string& callLog, const std::vector<std::string>& argv
 // Lines of a text file; a missing file has none. Empty lines and trailing carriage returns
 // are dropped.
 std::vector<std::string> readLines(const std::string& path);
-// Replaces the file atomically (a new file in the same folder, renamed over it; nothing waits
-// for the disk) with the lines, each ended by a newline; creates its folder. An existing file must be
-// writable; its read, write and execute permissions stay, and its owner is given what this
-// process may do with it (reading, writing, executing).
+// Replaces the file atomically with `content`: a new file in the same folder, renamed over it;
+// nothing waits for the disk. An existing file must be writable; its read, write and execute
+// permissions stay, and its owner is given what this process may do with it.
+bool replaceFile(const std::string& path, std::string_view content);
+// Replaces the file as replaceFile does with the lines, each ended by a newline; creates its
+// folder.
 bool writeLines(const std::string& path, const std::vector<std::string>& lines);
 
 // Whether the quiet file holds a line that is "<tool> <command>" (or "<tool>" when there is
