@@ -1,17 +1,12 @@
 #include "hostsim/SimulatedState.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QXmlStreamReader>
-#include <cerrno>
-#include <cstdio>
+#include <string_view>
 
 namespace trevlin::hostsim {
 

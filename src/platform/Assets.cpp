@@ -4,7 +4,6 @@
 #include "platform/PropertyList.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFile>
 #include <QIconEngine>
 #include <QImage>
@@ -24,7 +23,7 @@ namespace platform {
 namespace {
 
 // The drawing fitted into `pixels`, keeping its proportions, as the SVG icon plugin fits it.
-// Needs no application object and may run on any thread.
+// May run on any thread once the application object exists (it sets up the drawing code).
 QImage drawSvg(const QString& path, const QSize& pixels) {
   QSvgRenderer renderer(path);
   if (!renderer.isValid()) return {};
