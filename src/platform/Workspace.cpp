@@ -148,8 +148,9 @@ class Registration : public QObject {
     record_ = recordPath(folder_, pid);
     const QString socket = socketPath(folder_, pid);
     QLocalServer::removeServer(socket);  // left by an earlier process with this number
+    // The socket needs no access options of its own: it lies in a folder that only this user
+    // can enter, and every peer's user is checked as it connects.
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(socket)) {
       qWarning("Workspace: cannot listen on %s: %s", qPrintable(socket),
                qPrintable(server_->errorString()));
