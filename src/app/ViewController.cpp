@@ -24,7 +24,13 @@ void ViewController::loadView() {
   auto* logo = new QLabel(view);
   logo->setObjectName(QStringLiteral("appLogoImageView"));
   logo->setAlignment(Qt::AlignCenter);
-  logo->setPixmap(platform::namedImage(QStringLiteral("appLogo")).pixmap(logoSide, logoSide));
+  // The logo is drawn on a thread of its own from the start of the launch; the screen takes it
+  // only as it appears, so the work of viewDidLoad goes on meanwhile. Until then a clear image
+  // of the same size holds its place: a label with nothing in it would measure text, and that
+  // loads the system's fonts, which the launch screen never needs.
+  QPixmap placeholder(logoSide, logoSide);
+  placeholder.fill(Qt::transparent);
+  logo->setPixmap(placeholder);
   layout->addWidget(logo);
   appLogoImageView = logo;
   setView(view);
@@ -36,6 +42,15 @@ void ViewController::viewDidLoad() {
   if (!documents.isEmpty()) diagnostics::line(documents.first().toString());
   ApiManager::shared().setupReachability();
   CommonWS::shared().syncURL([] {});
+}
+
+void ViewController::viewWillAppear() {
+  platform::ViewController::viewWillAppear();
+  if (appLogoImageView && !logoShown) {
+    appLogoImageView->setPixmap(
+        platform::namedImage(QStringLiteral("appLogo")).pixmap(logoSide, logoSide));
+    logoShown = true;
+  }
 }
 
 void ViewController::viewDidAppear() {

@@ -31,5 +31,9 @@ class ViewController : public platform::ViewController {
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear() override;
   void viewDidAppear() override;
+
+ private:
+  bool logoShown = false;
 };

@@ -1,7 +1,10 @@
+#include "app/ViewController.h"
 #include "common/Localization.h"
 #include "common/PreferenceKeys.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/Assets.h"
+#include "platform/Window.h"
 #include "platform/StatusItem.h"
 #include "platform/UserDefaults.h"
 #include "support/AppHarness.h"
@@ -12,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -63,6 +68,28 @@ TEST(Launch, titlesTheMainWindowAndCreatesTheStatusItem) {
   app.mainWindow()->hide();
   item->button()->performClick();
   EXPECT_TRUE(app.mainWindow()->isVisible());
+}
+
+// The logo drawn ahead of the launch is in place by the time the launch screen is on screen,
+// pixel for pixel the drawing of the resource.
+TEST(Launch, theLaunchScreenShowsTheLogoOnceItsWindowIsShown) {
+  AppHarness app({{PreferenceKey::isLogin, true}});
+  app.launch();
+  ASSERT_NE(app.mainWindow(), nullptr);
+  ASSERT_TRUE(app.mainWindow()->isVisible());
+  auto launchScreen =
+      std::dynamic_pointer_cast<ViewController>(app.mainWindow()->contentViewController());
+  ASSERT_TRUE(launchScreen);
+  ASSERT_TRUE(launchScreen->appLogoImageView);
+  const QImage shown = launchScreen->appLogoImageView->pixmap().toImage().convertToFormat(
+      QImage::Format_ARGB32_Premultiplied);
+  const QImage drawn = platform::namedImage(QStringLiteral("appLogo"))
+                           .pixmap(ViewController::logoSide, ViewController::logoSide)
+                           .toImage()
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_FALSE(drawn.isNull());
+  EXPECT_EQ(shown.size(), drawn.size());
+  EXPECT_TRUE(shown == drawn);
 }
 
 TEST(Launch, closingTheLastWindowKeepsTheApplicationRunningWithoutDockIcon) {
