@@ -3,7 +3,8 @@
 # shown, no web page opened), beside a minimal Qt Widgets program with a window and a tray
 # icon, several runs each, side by side, both on the offscreen platform and under a virtual X
 # display. Prints the medians and each ratio beside its target (offscreen: 1.3; virtual X
-# display: 1.5), and whether the web engine was mapped into trevlin (it must not be). Runs in a
+# display: 1.5), for information the ratio beside the same minimal program showing one line of
+# text (which loads the fonts and text shaping that any window with text needs), and whether the web engine was mapped into trevlin (it must not be). Runs in a
 # private D-Bus session with an unlocked Secret Service, against the local server.
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}
@@ -49,11 +50,12 @@ measure() {
 # side PLATFORM TARGET: both programs on one platform, then their report.
 side() {
   local platform=$1 target=$2
-  : > "$tmp/app"; : > "$tmp/min"
+  : > "$tmp/app"; : > "$tmp/min"; : > "$tmp/text"
   for i in $(seq "$runs"); do
     measure "$tmp/app.$platform.$i" '{"isLogin": true, "dnsLastStatus": true}' \
       "$build/src/trevlin" >> "$tmp/app"
     measure "$tmp/min.$platform.$i" "" "$build/bench/idle/bench_minimal_tray" >> "$tmp/min"
+    measure "$tmp/text.$platform.$i" "" "$build/bench/idle/bench_minimal_tray" --text >> "$tmp/text"
   done
   local app_m min_m app_t min_t engine_runs
   app_m=$(cut -d' ' -f1 "$tmp/app" | median); min_m=$(cut -d' ' -f1 "$tmp/min" | median)
@@ -62,6 +64,10 @@ side() {
   printf '%s: idle resident memory trevlin %d KiB (%d threads), minimal with tray icon %d KiB (%d threads)\n' \
     "$platform" "$app_m" "$app_t" "$min_m" "$min_t"
   report_ratio "$platform idle memory" "$app_m" "$min_m" "$target"
+  local text_m
+  text_m=$(cut -d' ' -f1 "$tmp/text" | median)
+  printf '%s: beside the minimal program showing one line of text, %d KiB: ratio %.2f (for information)\n' \
+    "$platform" "$text_m" "$(awk -v a="$app_m" -v t="$text_m" 'BEGIN {print a / t}')"
   echo "$platform: web engine mapped in trevlin at idle: $engine_runs of $runs runs"
 }
 
