@@ -1,6 +1,7 @@
 #include "platform/Keychain.h"
 
 #include "platform/Bundle.h"
+#include "platform/Process.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -8,7 +9,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -77,32 +77,30 @@ class Store : public QObject {
 
   void startNext() {
     if (waiting_.empty()) return;
-    auto* process = new QProcess(this);
-    running_ = process;
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A whole answer counts however the helper then ends; anything less is a failed call.
-    connect(process, &QProcess::finished, this,
-            [this, process] { finish(process, answerIn(process->readAllStandardOutput())); });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-      if (error == QProcess::FailedToStart) finish(process, Answer{});
-    });
     const QString program = helperPath();
     if (program.isEmpty()) {
       std::fputs("The keychain's helper trevlin-keychain is missing\n", stderr);
-      QMetaObject::invokeMethod(this, [this, process] { finish(process, Answer{}); },
-                                Qt::QueuedConnection);
+      auto* missing = new QObject(this);
+      running_ = missing;
+      QMetaObject::invokeMethod(
+          this, [this, missing] { finish(missing, Answer{}); }, Qt::QueuedConnection);
       return;
     }
-    process->start(program, {});
-    process->write(QJsonDocument(waiting_.front().request).toJson(QJsonDocument::Compact));
-    process->closeWriteChannel();
+    // A whole answer counts however the helper then ends; anything less, or a helper that
+    // could not be started, is a failed call. The answer always comes from the event loop,
+    // after the start below has returned.
+    auto started = std::make_shared<QObject*>(nullptr);
+    *started = StartedProcess::start(
+        program, {}, QJsonDocument(waiting_.front().request).toJson(QJsonDocument::Compact),
+        [this, started](const ProcessResult& result) { finish(*started, answerIn(result.output)); },
+        this);
+    running_ = *started;
   }
 
   // Hands the first waiting call its answer, once, and starts the next.
-  void finish(QProcess* process, const Answer& answer) {
+  void finish(QObject* process, const Answer& answer) {
     if (process != running_) return;
     running_ = nullptr;
-    process->disconnect(this);
     process->deleteLater();
     Call call = std::move(waiting_.front());
     waiting_.pop_front();
@@ -111,7 +109,7 @@ class Store : public QObject {
   }
 
   std::deque<Call> waiting_;
-  QProcess* running_ = nullptr;
+  QObject* running_ = nullptr;
 };
 
 QJsonObject callFor(const char* call, const QString& name) {

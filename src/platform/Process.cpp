@@ -1,16 +1,22 @@
 #include "platform/Process.h"
 
 #include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
+
+extern char** environ;
 
 namespace platform {
 
@@ -67,6 +73,23 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_;
 };
 
+QList<QByteArray> argumentsFor(const QByteArray& path, const QStringList& arguments) {
+  QList<QByteArray> argv{path};
+  for (const QString& argument : arguments) argv << argument.toLocal8Bit();
+  return argv;
+}
+
+int exitStatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
 }  // namespace
 
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
@@ -74,8 +97,7 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
   ProcessResult result;
   const QByteArray path = QFile::encodeName(program);
 
-  QList<QByteArray> argv{path};
-  for (const QString& argument : arguments) argv << argument.toLocal8Bit();
+  const QList<QByteArray> argv = argumentsFor(path, arguments);
   QList<QByteArray> envp;
   for (const QString& entry : environment.toStringList()) envp << entry.toLocal8Bit();
   CStrings childArgv(argv);
@@ -123,13 +145,161 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
   do {
     waited = ::waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  if (waited == pid) {
-    if (WIFEXITED(status))
-      result.exitStatus = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-      result.exitStatus = 128 + WTERMSIG(status);
-  }
+  if (waited == pid) result.exitStatus = exitStatusOf(status);
   return result;
+}
+
+StartedProcess::StartedProcess(QObject* parent) : QObject(parent) {}
+
+StartedProcess* StartedProcess::start(const QString& program, const QStringList& arguments,
+                                      const QByteArray& input, Finished finished, QObject* parent) {
+  auto* process = new StartedProcess(parent);
+  process->finished_ = std::move(finished);
+  process->input_ = input;
+  const QString error = process->spawn(program, arguments);
+  if (!error.isEmpty()) {
+    process->result_.error = error;
+    process->outputEnded_ = process->exited_ = true;
+    QMetaObject::invokeMethod(
+        process, [process] { process->finishIfDone(); }, Qt::QueuedConnection);
+  }
+  return process;
+}
+
+QString StartedProcess::spawn(const QString& program, const QStringList& arguments) {
+  // A program that ends before reading all of its input must not end this process.
+  static std::once_flag pipeSignalIgnored;
+  std::call_once(pipeSignalIgnored, [] { ::signal(SIGPIPE, SIG_IGN); });
+
+  const QByteArray path = QFile::encodeName(program);
+  CStrings childArgv(argumentsFor(path, arguments));
+  int in[2];
+  int out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0)
+    return QStringLiteral("cannot create a pipe: ") + errnoText(errno);
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(in[0]);
+    ::close(in[1]);
+    return QStringLiteral("cannot create a pipe: ") + errnoText(error);
+  }
+  FileActions actions;
+  posix_spawn_file_actions_adddup2(actions.get(), in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+#endif
+  SpawnAttributes attributes;
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, path.constData(), actions.get(), attributes.get(),
+                                    childArgv.data(), environ);
+  ::close(in[0]);
+  ::close(out[1]);
+  inputFd_ = in[1];
+  outputFd_ = out[0];
+  if (spawned != 0) {
+    closeFd(inputFd_);
+    closeFd(outputFd_);
+    return QStringLiteral("cannot start %1: %2").arg(program, errnoText(spawned));
+  }
+  pid_ = pid;
+  result_.launched = true;
+  ::fcntl(inputFd_, F_SETFL, ::fcntl(inputFd_, F_GETFL) | O_NONBLOCK);
+  ::fcntl(outputFd_, F_SETFL, ::fcntl(outputFd_, F_GETFL) | O_NONBLOCK);
+
+  outputNotifier_ = new QSocketNotifier(outputFd_, QSocketNotifier::Read, this);
+  connect(outputNotifier_, &QSocketNotifier::activated, this, [this] { readOutput(); });
+  exitFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  if (exitFd_ >= 0) {
+    ::fcntl(exitFd_, F_SETFD, FD_CLOEXEC);
+    exitNotifier_ = new QSocketNotifier(exitFd_, QSocketNotifier::Read, this);
+    connect(exitNotifier_, &QSocketNotifier::activated, this, [this] { reap(); });
+  } else {
+    // A system without process descriptors: the end is looked for now and then.
+    exitPoll_ = new QTimer(this);
+    exitPoll_->setInterval(10);
+    connect(exitPoll_, &QTimer::timeout, this, [this] { reap(); });
+    exitPoll_->start();
+  }
+  writeInput();
+  return {};
+}
+
+void StartedProcess::writeInput() {
+  while (inputFd_ >= 0 && written_ < input_.size()) {
+    const ssize_t put = ::write(inputFd_, input_.constData() + written_,
+                                static_cast<size_t>(input_.size() - written_));
+    if (put > 0) {
+      written_ += put;
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && errno == EAGAIN) {
+      if (!inputNotifier_) {
+        inputNotifier_ = new QSocketNotifier(inputFd_, QSocketNotifier::Write, this);
+        connect(inputNotifier_, &QSocketNotifier::activated, this, [this] { writeInput(); });
+      }
+      return;
+    } else {
+      break;  // the program no longer reads: what it did not take is dropped
+    }
+  }
+  if (inputNotifier_) inputNotifier_->setEnabled(false);
+  closeFd(inputFd_);
+}
+
+void StartedProcess::readOutput() {
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(outputFd_, buffer, sizeof buffer);
+    if (got > 0) {
+      result_.output.append(buffer, got);
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return;
+    break;  // the end of the output, or an error that ends it
+  }
+  outputNotifier_->setEnabled(false);
+  closeFd(outputFd_);
+  outputEnded_ = true;
+  finishIfDone();
+}
+
+void StartedProcess::reap() {
+  if (exited_) return;
+  int status = 0;
+  pid_t waited = -1;
+  do {
+    waited = ::waitpid(pid_, &status, WNOHANG);
+  } while (waited < 0 && errno == EINTR);
+  if (waited == 0) return;  // still running
+  exited_ = true;
+  if (waited == pid_) result_.exitStatus = exitStatusOf(status);
+  pid_ = -1;
+  if (exitNotifier_) exitNotifier_->setEnabled(false);
+  if (exitPoll_) exitPoll_->stop();
+  closeFd(exitFd_);
+  finishIfDone();
+}
+
+void StartedProcess::finishIfDone() {
+  if (reported_ || !outputEnded_ || !exited_) return;
+  reported_ = true;
+  if (finished_) std::exchange(finished_, nullptr)(result_);
+}
+
+StartedProcess::~StartedProcess() {
+  if (inputNotifier_) inputNotifier_->setEnabled(false);
+  if (outputNotifier_) outputNotifier_->setEnabled(false);
+  if (exitNotifier_) exitNotifier_->setEnabled(false);
+  closeFd(inputFd_);
+  closeFd(outputFd_);
+  closeFd(exitFd_);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
 }
 
 }  // namespace platform

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QSocketNotifier;
+class QTimer;
 
 namespace platform {
 
@@ -21,5 +26,44 @@ struct ProcessResult {
 // end and waits for the process. Blocks the calling thread for the whole run.
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const QProcessEnvironment& environment);
+
+// A program run without waiting for it. It gets `input` on its standard input, which is then
+// closed, and this process's environment and standard error; what it writes on standard output
+// is kept. `finished` is called once, from the event loop of the thread that started it, when
+// the output has ended and the program has exited (or, when it could not be started, with
+// `launched` false). Unlike a QProcess it is started with posix_spawn, which does not copy this
+// process's memory map as a fork does. Destroying it ends a program still running.
+class StartedProcess : public QObject {
+ public:
+  using Finished = std::function<void(const ProcessResult&)>;
+
+  static StartedProcess* start(const QString& program, const QStringList& arguments,
+                               const QByteArray& input, Finished finished, QObject* parent);
+  ~StartedProcess() override;
+
+ private:
+  explicit StartedProcess(QObject* parent);
+  QString spawn(const QString& program, const QStringList& arguments);
+  void writeInput();
+  void readOutput();
+  void reap();
+  void finishIfDone();
+
+  Finished finished_;
+  ProcessResult result_;
+  QByteArray input_;
+  qsizetype written_ = 0;
+  int pid_ = -1;
+  int inputFd_ = -1;
+  int outputFd_ = -1;
+  int exitFd_ = -1;  // a pidfd, readable once the program has exited
+  bool outputEnded_ = false;
+  bool exited_ = false;
+  bool reported_ = false;
+  QSocketNotifier* inputNotifier_ = nullptr;
+  QSocketNotifier* outputNotifier_ = nullptr;
+  QSocketNotifier* exitNotifier_ = nullptr;
+  QTimer* exitPoll_ = nullptr;
+};
 
 }  // namespace platform
