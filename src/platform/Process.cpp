@@ -85,6 +85,27 @@ int exitStatusOf(int status) {
   return -1;
 }
 
+// Starts `path` with its standard input read from `input` (/dev/null when -1), its standard
+// output on `output` and its standard error on `error` (this process's own when -1). Nothing
+// else of this process (sockets, files) reaches it. Returns posix_spawn's error number.
+int spawnChild(pid_t* pid, const QByteArray& path, const QList<QByteArray>& argv, char* const* envp,
+               int input, int output, int error) {
+  CStrings childArgv(argv);
+  FileActions actions;
+  if (input < 0)
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(actions.get(), input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(actions.get(), output, STDOUT_FILENO);
+  if (error >= 0) posix_spawn_file_actions_adddup2(actions.get(), error, STDERR_FILENO);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+#endif
+  SpawnAttributes attributes;
+  return ::posix_spawn(pid, path.constData(), actions.get(), attributes.get(), childArgv.data(),
+                       envp);
+}
+
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -97,10 +118,8 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
   ProcessResult result;
   const QByteArray path = QFile::encodeName(program);
 
-  const QList<QByteArray> argv = argumentsFor(path, arguments);
   QList<QByteArray> envp;
   for (const QString& entry : environment.toStringList()) envp << entry.toLocal8Bit();
-  CStrings childArgv(argv);
   CStrings childEnvp(envp);
 
   int fds[2];
@@ -108,19 +127,9 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
     result.error = QStringLiteral("cannot create a pipe: ") + errnoText(errno);
     return result;
   }
-  FileActions actions;
-  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(actions.get(), fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(actions.get(), fds[1], STDERR_FILENO);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  // Nothing else of this process (sockets, files) reaches the child.
-  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-#endif
-  SpawnAttributes attributes;
-
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, path.constData(), actions.get(), attributes.get(),
-                                    childArgv.data(), childEnvp.data());
+  const int spawned =
+      spawnChild(&pid, path, argumentsFor(path, arguments), childEnvp.data(), -1, fds[1], fds[1]);
   ::close(fds[1]);
   if (spawned != 0) {
     ::close(fds[0]);
@@ -172,7 +181,6 @@ QString StartedProcess::spawn(const QString& program, const QStringList& argumen
   std::call_once(pipeSignalIgnored, [] { ::signal(SIGPIPE, SIG_IGN); });
 
   const QByteArray path = QFile::encodeName(program);
-  CStrings childArgv(argumentsFor(path, arguments));
   int in[2];
   int out[2];
   if (::pipe2(in, O_CLOEXEC) != 0)
@@ -183,16 +191,9 @@ QString StartedProcess::spawn(const QString& program, const QStringList& argumen
     ::close(in[1]);
     return QStringLiteral("cannot create a pipe: ") + errnoText(error);
   }
-  FileActions actions;
-  posix_spawn_file_actions_adddup2(actions.get(), in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-#endif
-  SpawnAttributes attributes;
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, path.constData(), actions.get(), attributes.get(),
-                                    childArgv.data(), environ);
+  const int spawned =
+      spawnChild(&pid, path, argumentsFor(path, arguments), environ, in[0], out[1], -1);
   ::close(in[0]);
   ::close(out[1]);
   inputFd_ = in[1];
