@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace platform::Keychain {
 
@@ -78,30 +79,19 @@ class Store : public QObject {
   void startNext() {
     if (waiting_.empty()) return;
     const QString program = helperPath();
-    if (program.isEmpty()) {
+    if (program.isEmpty())
       std::fputs("The keychain's helper trevlin-keychain is missing\n", stderr);
-      auto* missing = new QObject(this);
-      running_ = missing;
-      QMetaObject::invokeMethod(
-          this, [this, missing] { finish(missing, Answer{}); }, Qt::QueuedConnection);
-      return;
-    }
-    // A whole answer counts however the helper then ends; anything less, or a helper that
-    // could not be started, is a failed call. The answer always comes from the event loop,
-    // after the start below has returned.
-    auto started = std::make_shared<QObject*>(nullptr);
-    *started = StartedProcess::start(
+    // A whole answer counts however the helper then ends; anything less, or a helper that is
+    // missing or could not be started, is a failed call. The answer always comes from the
+    // event loop, after the start below has returned.
+    running_ = StartedProcess::start(
         program, {}, QJsonDocument(waiting_.front().request).toJson(QJsonDocument::Compact),
-        [this, started](const ProcessResult& result) { finish(*started, answerIn(result.output)); },
-        this);
-    running_ = *started;
+        [this](const ProcessResult& result) { finish(answerIn(result.output)); }, this);
   }
 
-  // Hands the first waiting call its answer, once, and starts the next.
-  void finish(QObject* process, const Answer& answer) {
-    if (process != running_) return;
-    running_ = nullptr;
-    process->deleteLater();
+  // Hands the first waiting call its answer and starts the next.
+  void finish(const Answer& answer) {
+    std::exchange(running_, nullptr)->deleteLater();
     Call call = std::move(waiting_.front());
     waiting_.pop_front();
     startNext();
@@ -109,7 +99,7 @@ class Store : public QObject {
   }
 
   std::deque<Call> waiting_;
-  QObject* running_ = nullptr;
+  StartedProcess* running_ = nullptr;
 };
 
 QJsonObject callFor(const char* call, const QString& name) {
