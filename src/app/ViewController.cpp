@@ -46,10 +46,9 @@ void ViewController::viewDidLoad() {
 
 void ViewController::viewWillAppear() {
   platform::ViewController::viewWillAppear();
-  if (appLogoImageView && !logoShown) {
+  if (appLogoImageView) {
     appLogoImageView->setPixmap(
         platform::namedImage(QStringLiteral("appLogo")).pixmap(logoSide, logoSide));
-    logoShown = true;
   }
 }
 

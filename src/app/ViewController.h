@@ -33,7 +33,4 @@ class ViewController : public platform::ViewController {
   void viewDidLoad() override;
   void viewWillAppear() override;
   void viewDidAppear() override;
-
- private:
-  bool logoShown = false;
 };
