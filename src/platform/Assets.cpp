@@ -12,8 +12,11 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <QThread>
+#include <QThreadPool>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -39,8 +42,22 @@ QImage drawSvg(const QString& path, const QSize& pixels) {
   return image;
 }
 
-// Drawings started ahead of their first use, each on a thread of its own; the first use takes
-// its drawing (waiting for it when it is not done yet).
+// The drawing, made on a thread of the application's pool. Qt splits a large fill across that
+// same pool unless the painting thread is one of its own: painted on any other thread, even an
+// icon would start up to four threads to fill its shapes.
+std::future<QImage> drawOnPool(const QString& path, const QSize& pixels) {
+  auto drawing = std::make_shared<std::promise<QImage>>();
+  std::future<QImage> drawn = drawing->get_future();
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (pool && !pool->contains(QThread::currentThread()))
+    pool->start([drawing, path, pixels] { drawing->set_value(drawSvg(path, pixels)); });
+  else
+    drawing->set_value(drawSvg(path, pixels));
+  return drawn;
+}
+
+// Drawings started ahead of their first use; the first use takes its drawing (waiting for it
+// when it is not done yet).
 class PreparedDrawings {
  public:
   static PreparedDrawings& shared() {
@@ -57,9 +74,7 @@ class PreparedDrawings {
       qAddPostRoutine([] { shared().discardAll(); });
       waitsAtExit_ = true;
     }
-    drawings_.emplace(key, std::async(std::launch::async, [path, pixels] {
-                        return drawSvg(path, pixels);
-                      }));
+    drawings_.emplace(key, drawOnPool(path, pixels));
   }
 
   std::optional<QImage> take(const QString& path, const QSize& pixels) {
@@ -86,6 +101,7 @@ class PreparedDrawings {
       const std::lock_guard lock(mutex_);
       drawings.swap(drawings_);
     }
+    for (const auto& [key, drawing] : drawings) drawing.wait();
   }
 
   std::mutex mutex_;
@@ -127,7 +143,7 @@ class SvgDrawingEngine final : public QIconEngine {
     QPixmap drawn;
     if (QPixmapCache::find(cacheKey, &drawn)) return drawn;
     std::optional<QImage> image = PreparedDrawings::shared().take(path_, pixels);
-    drawn = QPixmap::fromImage(image ? *std::move(image) : drawSvg(path_, pixels));
+    drawn = QPixmap::fromImage(image ? *std::move(image) : drawOnPool(path_, pixels).get());
     if (drawn.isNull()) return {};
     if (mode != QIcon::Normal) drawn = styled(mode, drawn);
     drawn.setDevicePixelRatio(scale);

@@ -4,17 +4,23 @@
 
 #include "platform/Assets.h"
 
+#include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <gtest/gtest.h>
 
 namespace {
 
 bool isMapped(const char* library) {
   QFile maps(QStringLiteral("/proc/self/maps"));
   return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+int threadCount() {
+  return int(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 QImage pixelsOf(const QPixmap& pixmap) {
@@ -49,6 +55,18 @@ TEST(NamedImages, drawTheSvgResourcesAsThePluginDoesWithoutLoadingIt) {
     }
   }
   EXPECT_TRUE(isMapped("libqsvgicon"));  // the comparison above did use the plugin
+}
+
+// Qt shares a large fill out among the threads of its pool (four here), unless the painting
+// thread is one of them: every drawing, ahead of time or when asked, is made on a pool thread.
+// The pool may start a second one when a drawing is asked for just as the first finishes.
+TEST(NamedImages, areDrawnOnThePoolWithoutSharingOutTheirFills) {
+  const int before = threadCount();
+  platform::prepareNamedImage("appLogo", QSize(220, 220));
+  EXPECT_FALSE(platform::namedImage("appLogo").pixmap(220, 220).isNull());
+  for (const QString& name : QStringList{"shield", "protectionOn", "hand.raised.fill"})
+    EXPECT_FALSE(platform::namedImage(name).pixmap(256, 256).isNull());
+  EXPECT_LE(threadCount(), before + 2);
 }
 
 TEST(NamedImages, aNameTheResourcesLackGivesANullIcon) {
