@@ -1,6 +1,7 @@
 #include "platform/WebView.h"
 
 #include "platform/Bundle.h"
+#include "platform/Module.h"
 #include "platform/WebViewBackend.h"
 
 #include <unistd.h>
@@ -8,10 +9,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QOpenGLContext>
-#include <QPluginLoader>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
 
 // Qt's global share context, which Qt's own modules reach through these exported functions.
 QT_BEGIN_NAMESPACE
@@ -71,21 +70,8 @@ WebEngineModule* engineModule() {
   // Chromium's sandbox refuses to start as root; it stays on for everyone else.
   if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QStringList errors;
-  for (const QString& path : moduleCandidates()) {
-    if (!QFileInfo::exists(path)) continue;
-    // Kept for the life of the process: the module is never unloaded.
-    auto* loader = new QPluginLoader(path);
-    if (auto* module = qobject_cast<WebEngineModule*>(loader->instance())) {
-      state.module = module;
-      return module;
-    }
-    errors << loader->errorString();
-    delete loader;
-  }
-  std::fprintf(stderr, "The web engine module could not be loaded: %s\n",
-               qPrintable(errors.isEmpty() ? QStringLiteral("not found") : errors.join(u"; ")));
-  return nullptr;
+  state.module = loadModule<WebEngineModule>(moduleCandidates(), "web engine");
+  return state.module;
 }
 
 }  // namespace
