@@ -1,7 +1,9 @@
 #include "platform/Assets.h"
 
 #include "platform/Bundle.h"
+#include "platform/Module.h"
 #include "platform/PropertyList.h"
+#include "platform/SvgDrawingBackend.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,7 +13,6 @@
 #include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
-#include <QSvgRenderer>
 #include <QThread>
 #include <QThreadPool>
 #include <future>
@@ -25,27 +26,28 @@ namespace platform {
 
 namespace {
 
-// The drawing fitted into `pixels`, keeping its proportions, as the SVG icon plugin fits it.
-// May run on any thread once the application object exists (it sets up the drawing code).
+// Where the SVG drawing module may be; first asked for on the application's thread.
+const QStringList& drawingModuleCandidates() {
+  static const QStringList candidates = partCandidates(
+      QStringLiteral(TREVLIN_SVG_MODULE_NAME), QStringLiteral(TREVLIN_SVG_MODULE_PATH));
+  return candidates;
+}
+
+// The drawing fitted into `pixels`, keeping its proportions, as the SVG icon plugin fits it; a
+// null image when the module that draws is missing. The first drawing loads the module (the
+// others wait for it). May run on any thread once the application object exists (it sets up
+// the drawing code).
 QImage drawSvg(const QString& path, const QSize& pixels) {
-  QSvgRenderer renderer(path);
-  if (!renderer.isValid()) return {};
-  QSize fitted = renderer.defaultSize();
-  if (fitted.isEmpty()) fitted = pixels;
-  fitted.scale(pixels, Qt::KeepAspectRatio);
-  if (fitted.isEmpty()) return {};
-  QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  renderer.render(&painter);
-  painter.end();
-  return image;
+  static SvgDrawingModule* const module =
+      loadModule<SvgDrawingModule>(drawingModuleCandidates(), "SVG drawing");
+  return module ? module->draw(path, pixels) : QImage();
 }
 
 // The drawing, made on a thread of the application's pool. Qt splits a large fill across that
 // same pool unless the painting thread is one of its own: painted on any other thread, even an
 // icon would start up to four threads to fill its shapes.
 std::future<QImage> drawOnPool(const QString& path, const QSize& pixels) {
+  drawingModuleCandidates();
   auto drawing = std::make_shared<std::promise<QImage>>();
   std::future<QImage> drawn = drawing->get_future();
   QThreadPool* pool = QThreadPool::globalInstance();

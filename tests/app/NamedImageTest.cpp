@@ -69,6 +69,14 @@ TEST(NamedImages, areDrawnOnThePoolWithoutSharingOutTheirFills) {
   EXPECT_LE(threadCount(), before + 2);
 }
 
+// Qt SVG is loaded with the first drawing, not with the program.
+TEST(NamedImages, loadTheirDrawingCodeWithTheFirstDrawing) {
+  const QIcon icon = platform::namedImage("shield");
+  EXPECT_FALSE(isMapped("libQt6Svg"));
+  EXPECT_FALSE(icon.pixmap(64, 64).isNull());
+  EXPECT_TRUE(isMapped("libQt6Svg"));
+}
+
 TEST(NamedImages, aNameTheResourcesLackGivesANullIcon) {
   EXPECT_TRUE(platform::namedImage("noSuchImage").isNull());
   EXPECT_TRUE(platform::systemSymbolImage("no.such.symbol").isNull());
