@@ -1,17 +1,17 @@
 #include "platform/GoogleSignIn.h"
 
+#include "platform/Bundle.h"
 #include "platform/MainQueue.h"
+#include "platform/Module.h"
+#include "platform/OAuthFlowBackend.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
-#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QOAuth2AuthorizationCodeFlow>
-#include <QOAuthHttpServerReplyHandler>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrlQuery>
@@ -30,9 +30,13 @@ QByteArray makeCodeVerifier() {
   return verifier;
 }
 
-QByteArray codeChallenge(const QByteArray& verifier) {
-  return QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
-      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+// The module that runs the authorisation code flow, loaded with the first sign-in.
+OAuthFlowModule* oauthModule() {
+  static OAuthFlowModule* const module =
+      loadModule<OAuthFlowModule>(partCandidates(QStringLiteral(TREVLIN_OAUTH_MODULE_NAME),
+                                                 QStringLiteral(TREVLIN_OAUTH_MODULE_PATH)),
+                                  "OAuth");
+  return module;
 }
 
 std::optional<QString> text(const QJsonObject& object, const char* key) {
@@ -45,9 +49,8 @@ std::optional<QString> text(const QJsonObject& object, const char* key) {
 
 // One interactive sign-in: the authorisation code flow, then the user-info request.
 struct GoogleSignIn::Flow {
-  QOAuth2AuthorizationCodeFlow oauth;
-  QOAuthHttpServerReplyHandler* replyHandler = nullptr;
   QNetworkAccessManager network;
+  std::unique_ptr<OAuthFlow> oauth;
   QByteArray verifier = makeCodeVerifier();
   Callback callback;
   QPointer<Window> window;
@@ -126,45 +129,38 @@ void GoogleSignIn::finish(std::optional<User> user, const QString& error) {
 void GoogleSignIn::signIn(const Configuration& configuration, QWidget* presenting,
                           Callback callback) {
   if (flow_) finish(std::nullopt, QStringLiteral("Another sign-in was started."));
+  OAuthFlowModule* module = oauthModule();
+  if (!module) {
+    MainQueue::async([callback = std::move(callback)] {
+      callback(std::nullopt, QStringLiteral("The sign-in could not be started."));
+    });
+    return;
+  }
   flow_ = std::make_unique<Flow>();
   Flow* flow = flow_.get();
   flow->callback = std::move(callback);
-  flow->oauth.setNetworkAccessManager(&flow->network);
-  flow->oauth.setAuthorizationUrl(QUrl(configuration.authorizationURL));
-  flow->oauth.setAccessTokenUrl(QUrl(configuration.tokenURL));
-  flow->oauth.setClientIdentifier(configuration.clientID);
-  flow->oauth.setScope(QStringLiteral("openid email profile"));
-  flow->replyHandler = new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0, &flow->oauth);
-  flow->oauth.setReplyHandler(flow->replyHandler);
-  const QByteArray verifier = flow->verifier;
-  flow->oauth.setModifyParametersFunction(
-      [verifier](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* parameters) {
-        if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
-          parameters->insert(QStringLiteral("code_challenge"), codeChallenge(verifier));
-          parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
-        } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
-          parameters->insert(QStringLiteral("code_verifier"), verifier);
-        }
-      });
+  OAuthFlowSettings settings;
+  settings.authorizationURL = QUrl(configuration.authorizationURL);
+  settings.tokenURL = QUrl(configuration.tokenURL);
+  settings.clientID = configuration.clientID;
+  settings.scope = QStringLiteral("openid email profile");
+  settings.verifier = flow->verifier;
+  settings.network = &flow->network;
+  // Each event is for this flow only: a flow that was replaced or ended says nothing more.
+  OAuthFlowEvents events;
   QPointer<QWidget> anchor(presenting);
-  QObject::connect(&flow->oauth, &QAbstractOAuth::authorizeWithBrowser, &flow->oauth,
-                   [this, anchor](const QUrl& url) {
-                     if (presenter_) presenter_(url, anchor);
-                   });
-  QObject::connect(&flow->oauth, &QAbstractOAuth2::error, &flow->oauth,
-                   [this](const QString& error, const QString& description, const QUrl&) {
-                     finish(std::nullopt, description.isEmpty() ? error : description);
-                   });
-  QObject::connect(&flow->oauth, &QAbstractOAuth::statusChanged, &flow->oauth,
-                   [this, flow](QAbstractOAuth::Status status) {
-                     if (status == QAbstractOAuth::Status::NotAuthenticated &&
-                         flow_.get() == flow && flow->oauth.token().isEmpty() &&
-                         !flow->replyHandler->isListening())
-                       finish(std::nullopt, QStringLiteral("The sign-in failed."));
-                   });
+  events.authorize = [this, flow, anchor](const QUrl& url) {
+    if (flow_.get() == flow && presenter_) presenter_(url, anchor);
+  };
+  events.refused = [this, flow](const QString& error) {
+    if (flow_.get() == flow) finish(std::nullopt, error);
+  };
+  events.stopped = [this, flow] {
+    if (flow_.get() == flow) finish(std::nullopt, QStringLiteral("The sign-in failed."));
+  };
   const QUrl userInfoURL(configuration.userInfoURL);
-  QObject::connect(&flow->oauth, &QAbstractOAuth::granted, &flow->oauth, [this, flow, userInfoURL] {
-    const QString token = flow->oauth.token();
+  events.granted = [this, flow, userInfoURL](const QString& token) {
+    if (flow_.get() != flow) return;
     QNetworkRequest request{userInfoURL};
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     QNetworkReply* reply = flow->network.get(request);
@@ -190,8 +186,9 @@ void GoogleSignIn::signIn(const Configuration& configuration, QWidget* presentin
       }
       finish(std::move(user), QString());
     });
-  });
-  flow->oauth.grant();
+  };
+  flow->oauth = module->createFlow(settings, std::move(events));
+  flow->oauth->grant();
 }
 
 }  // namespace platform

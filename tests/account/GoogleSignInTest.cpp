@@ -3,6 +3,7 @@
 #include "account/SignupViewController.h"
 #include "common/Configuration.h"
 #include "platform/GoogleSignIn.h"
+#include "support/Mapped.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -46,6 +47,7 @@ class GoogleSignIn : public AccountScreens {
 
 TEST_F(GoogleSignIn, anApprovedSignInLogsInWithTheGoogleUser) {
   auto screen = screenOf<SignInViewController>(logInSheet);
+  EXPECT_FALSE(isMapped("libQt6NetworkAuth"));  // loaded with the first sign-in
   ::testing::internal::CaptureStdout();
   click(screen->btnGoogle);
   ASSERT_TRUE(
@@ -72,6 +74,7 @@ TEST_F(GoogleSignIn, anApprovedSignInLogsInWithTheGoogleUser) {
   EXPECT_FALSE(logInSheet);
   EXPECT_TRUE(screen->loader->isHidden());
   EXPECT_TRUE(defaults().boolForKey(PreferenceKey::isLogin));
+  EXPECT_TRUE(isMapped("libQt6NetworkAuth"));
 }
 
 TEST_F(GoogleSignIn, aDeniedSignInEndsQuietlyWithTheIndicatorShown) {

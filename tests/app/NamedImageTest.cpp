@@ -3,20 +3,15 @@
 // without that plugin being loaded.
 
 #include "platform/Assets.h"
+#include "support/Mapped.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
 namespace {
-
-bool isMapped(const char* library) {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
 
 int threadCount() {
   return int(

@@ -2,21 +2,16 @@
 #include "pages/TermsWC.h"
 #include "platform/WebView.h"
 #include "support/AppHarness.h"
+#include "support/Mapped.h"
 
 #include <gtest/gtest.h>
-#include <QFile>
 #include <QTest>
 
 namespace {
 
-bool mapped(const char* library) {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  if (!maps.open(QIODevice::ReadOnly)) return false;
-  return maps.readAll().contains(library);
-}
-
 // The web engine stays out of the process until a page is shown: a launched application that
-// opened none has not mapped it, although it holds its block-page window controller.
+// opened none has not mapped it, although it holds its block-page window controller. Nor has it
+// the OAuth library, which only a sign-in with Google loads.
 TEST(Idle, theLaunchedApplicationHasNotLoadedTheWebEngine) {
   AppHarness app;
   app.launch();
@@ -25,8 +20,9 @@ TEST(Idle, theLaunchedApplicationHasNotLoadedTheWebEngine) {
   QTest::qWait(2000);  // past the start routing
   EXPECT_FALSE(app.delegate()->wc->isWindowLoaded());
   EXPECT_FALSE(platform::isWebEngineLoaded());
-  EXPECT_FALSE(mapped("libQt6WebEngineCore"));
-  EXPECT_FALSE(mapped("libtrevlin_webengine"));
+  EXPECT_FALSE(isMapped("libQt6WebEngineCore"));
+  EXPECT_FALSE(isMapped("libtrevlin_webengine"));
+  EXPECT_FALSE(isMapped("libQt6NetworkAuth"));
 }
 
 TEST(TermsWindow, isSizedAfterTheMainScreenAndCentred) {

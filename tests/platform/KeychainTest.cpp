@@ -1,9 +1,9 @@
 #include "platform/Keychain.h"
+#include "support/Mapped.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 #include <QUuid>
 
@@ -60,12 +60,9 @@ TEST(Keychain, keepsTheSecretServiceLibraryOutOfTheProcess) {
   platform::Keychain::forgetCached();
   EXPECT_EQ(platform::Keychain::read(name), "s3cret");
   EXPECT_TRUE(platform::Keychain::remove(name));
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-  const QByteArray mapped = maps.readAll();
-  ASSERT_TRUE(mapped.contains("libQt6Core"));
-  EXPECT_FALSE(mapped.contains("libsecret"));
-  EXPECT_FALSE(mapped.contains("qt6keychain"));
+  ASSERT_TRUE(isMapped("libQt6Core"));
+  EXPECT_FALSE(isMapped("libsecret"));
+  EXPECT_FALSE(isMapped("qt6keychain"));
 }
 
 }  // namespace
