@@ -10,23 +10,23 @@
 namespace platform {
 
 // The first of `candidates` (paths) that loads as a plugin giving `Interface`, or nullptr after
-// printing why none did, under the module's `name`. The module stays loaded for the life of the
-// process, and its object belongs to the application's thread, whichever thread loaded it.
+// printing why none did, under the module's `name`. Nothing unloads it: the module stays loaded
+// for the life of the process (its loader may go), and its object belongs to the application's
+// thread, whichever thread loaded it.
 template <class Interface>
 Interface* loadModule(const QStringList& candidates, const char* name) {
   QStringList errors;
   for (const QString& path : candidates) {
     if (!QFileInfo::exists(path)) continue;
-    auto* loader = new QPluginLoader(path);
-    QObject* instance = loader->instance();
+    QPluginLoader loader(path);
+    QObject* instance = loader.instance();
     if (auto* module = qobject_cast<Interface*>(instance)) {
       QCoreApplication* application = QCoreApplication::instance();
       if (application && instance->thread() == QThread::currentThread())
         instance->moveToThread(application->thread());
       return module;
     }
-    errors << loader->errorString();
-    delete loader;
+    errors << loader.errorString();
   }
   std::fprintf(stderr, "The %s module could not be loaded: %s\n", name,
                qPrintable(errors.isEmpty() ? QStringLiteral("not found") : errors.join(u"; ")));
