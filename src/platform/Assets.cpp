@@ -26,7 +26,8 @@ namespace platform {
 
 namespace {
 
-// Where the SVG drawing module may be; first asked for on the application's thread.
+// Where the SVG drawing module may be. The application's folder, which the first candidate is
+// in, is not for a pool thread to ask: drawOnPool asks for these first, on its caller's thread.
 const QStringList& drawingModuleCandidates() {
   static const QStringList candidates = partCandidates(
       QStringLiteral(TREVLIN_SVG_MODULE_NAME), QStringLiteral(TREVLIN_SVG_MODULE_PATH));
@@ -47,7 +48,7 @@ QImage drawSvg(const QString& path, const QSize& pixels) {
 // same pool unless the painting thread is one of its own: painted on any other thread, even an
 // icon would start up to four threads to fill its shapes.
 std::future<QImage> drawOnPool(const QString& path, const QSize& pixels) {
-  drawingModuleCandidates();
+  drawingModuleCandidates();  // before any pool thread needs them
   auto drawing = std::make_shared<std::promise<QImage>>();
   std::future<QImage> drawn = drawing->get_future();
   QThreadPool* pool = QThreadPool::globalInstance();
