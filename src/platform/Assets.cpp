@@ -29,8 +29,8 @@ namespace {
 // Where the SVG drawing module may be. The application's folder, which the first candidate is
 // in, is not for a pool thread to ask: drawOnPool asks for these first, on its caller's thread.
 const QStringList& drawingModuleCandidates() {
-  static const QStringList candidates = partCandidates(
-      QStringLiteral(TREVLIN_SVG_MODULE_NAME), QStringLiteral(TREVLIN_SVG_MODULE_PATH));
+  static const QStringList candidates = partCandidates(QStringLiteral(TREVLIN_SVG_MODULE_NAME),
+                                                       QStringLiteral(TREVLIN_SVG_MODULE_PATH));
   return candidates;
 }
 
