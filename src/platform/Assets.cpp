@@ -44,9 +44,9 @@ QImage drawSvg(const QString& path, const QSize& pixels) {
   return module ? module->draw(path, pixels) : QImage();
 }
 
-// The drawing, made on a thread of the application's pool. Qt splits a large fill across that
-// same pool unless the painting thread is one of its own: painted on any other thread, even an
-// icon would start up to four threads to fill its shapes.
+// The drawing, made ahead on a thread of the application's pool. Qt splits a large fill across
+// that same pool unless the painting thread is one of its own: painted on a thread of its own,
+// the launch screen's logo would start four more threads to fill its shapes.
 std::future<QImage> drawOnPool(const QString& path, const QSize& pixels) {
   drawingModuleCandidates();  // before any pool thread needs them
   auto drawing = std::make_shared<std::promise<QImage>>();
@@ -146,7 +146,7 @@ class SvgDrawingEngine final : public QIconEngine {
     QPixmap drawn;
     if (QPixmapCache::find(cacheKey, &drawn)) return drawn;
     std::optional<QImage> image = PreparedDrawings::shared().take(path_, pixels);
-    drawn = QPixmap::fromImage(image ? *std::move(image) : drawOnPool(path_, pixels).get());
+    drawn = QPixmap::fromImage(image ? *std::move(image) : drawSvg(path_, pixels));
     if (drawn.isNull()) return {};
     if (mode != QIcon::Normal) drawn = styled(mode, drawn);
     drawn.setDevicePixelRatio(scale);

@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <QThreadPool>
 
 namespace {
 
@@ -54,18 +53,12 @@ TEST(NamedImages, drawTheSvgResourcesAsThePluginDoesWithoutLoadingIt) {
 }
 
 // Qt shares a large fill out among the threads of its pool (four here), unless the painting
-// thread is one of them: every drawing, ahead of time or when asked, is made on one pool thread.
-// The pool is emptied after each drawing, so that each starts afresh.
-TEST(NamedImages, areDrawnOnThePoolWithoutSharingOutTheirFills) {
+// thread is one of them: a drawing started ahead is made on one pool thread.
+TEST(NamedImages, startedAheadAreDrawnOnOnePoolThread) {
   const int before = threadCount();
   platform::prepareNamedImage("appLogo", QSize(220, 220));
   EXPECT_FALSE(platform::namedImage("appLogo").pixmap(220, 220).isNull());
   EXPECT_LE(threadCount(), before + 1);
-  for (const QString& name : QStringList{"shield", "protectionOn", "hand.raised.fill"}) {
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
-    EXPECT_FALSE(platform::namedImage(name).pixmap(256, 256).isNull());
-    EXPECT_LE(threadCount(), before + 1) << name.toStdString();
-  }
 }
 
 // Qt SVG is loaded with the first drawing, not with the program.
