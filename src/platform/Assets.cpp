@@ -13,7 +13,6 @@
 #include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
-#include <QThread>
 #include <QThreadPool>
 #include <future>
 #include <map>
@@ -51,11 +50,8 @@ std::future<QImage> drawOnPool(const QString& path, const QSize& pixels) {
   drawingModuleCandidates();  // before any pool thread needs them
   auto drawing = std::make_shared<std::promise<QImage>>();
   std::future<QImage> drawn = drawing->get_future();
-  QThreadPool* pool = QThreadPool::globalInstance();
-  if (pool && !pool->contains(QThread::currentThread()))
-    pool->start([drawing, path, pixels] { drawing->set_value(drawSvg(path, pixels)); });
-  else
-    drawing->set_value(drawSvg(path, pixels));
+  QThreadPool::globalInstance()->start(
+      [drawing, path, pixels] { drawing->set_value(drawSvg(path, pixels)); });
   return drawn;
 }
 
