@@ -7,22 +7,22 @@
 #include "common/Diagnostics.h"
 #include "common/MacModel.h"
 #include "common/MessageTexts.h"
+#include "platform/HttpTransport.h"
 #include "platform/MainQueue.h"
 #include "platform/WebAuthenticationSession.h"
 #include "platform/Window.h"
 #include "service/ApiManager.h"
 #include "service/CommonWS.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUuid>
 
 namespace {
 
-QNetworkAccessManager& urlSession() {
-  static auto* session = new QNetworkAccessManager;
-  return *session;
+// The Graph API's requests, kept apart from the service's (cookies included); null when the
+// network module is missing.
+platform::HttpTransport* urlSession() {
+  static const std::unique_ptr<platform::HttpTransport> session = platform::makeHttpTransport();
+  return session.get();
 }
 
 }  // namespace
@@ -192,16 +192,21 @@ void SocialSignInScreen::handleFacebookRedirect(const QUrl& callbackURL, const Q
   const QUrl graph(Configuration::shared().facebookGraphBaseURL +
                        QStringLiteral("/me?fields=email&access_token=") + token,
                    QUrl::TolerantMode);
-  QNetworkReply* reply = urlSession().get(QNetworkRequest(graph));
-  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, token, completion] {
-    reply->deleteLater();
+  platform::HttpTransport* session = urlSession();
+  const auto handle = [token, completion](const platform::HttpTransportReply& reply) {
     // Any HTTP answer counts as data, whatever its status; only a transport failure has none.
     std::optional<QByteArray> data;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-      data = reply->readAll();
+    if (reply.ending == platform::HttpTransportReply::Ending::whole) data = reply.body;
     platform::MainQueue::async(
         [data, token, completion] { decodeFacebookProfile(data, token, completion); });
-  });
+  };
+  if (!session) {
+    platform::MainQueue::async([handle] { handle({}); });
+    return;
+  }
+  platform::HttpTransportRequest request;
+  request.url = graph;
+  session->send(std::move(request), handle);
 }
 
 void SocialSignInScreen::decodeFacebookProfile(const std::optional<QByteArray>& data,

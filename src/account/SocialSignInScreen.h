@@ -16,7 +16,6 @@
 #include <optional>
 
 class AppDelegate;
-class QNetworkReply;
 
 // What the sign-in and sign-up screens share: the Google sign-in and the Facebook login that
 // both carry, ending in the service's log-in request. Each screen judges the reply in its own

@@ -1,6 +1,7 @@
 #include "platform/GoogleSignIn.h"
 
 #include "platform/Bundle.h"
+#include "platform/HttpTransport.h"
 #include "platform/MainQueue.h"
 #include "platform/Module.h"
 #include "platform/OAuthFlowBackend.h"
@@ -10,8 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrlQuery>
@@ -49,7 +48,7 @@ std::optional<QString> text(const QJsonObject& object, const char* key) {
 
 // One interactive sign-in: the authorisation code flow, then the user-info request.
 struct GoogleSignIn::Flow {
-  QNetworkAccessManager network;
+  std::unique_ptr<HttpTransport> network = makeHttpTransport();
   std::unique_ptr<OAuthFlow> oauth;
   QByteArray verifier = makeCodeVerifier();
   Callback callback;
@@ -145,7 +144,6 @@ void GoogleSignIn::signIn(const Configuration& configuration, QWidget* presentin
   settings.clientID = configuration.clientID;
   settings.scope = QStringLiteral("openid email profile");
   settings.verifier = flow->verifier;
-  settings.network = &flow->network;
   // Each event is for this flow only: a flow that was replaced or ended says nothing more.
   OAuthFlowEvents events;
   QPointer<QWidget> anchor(presenting);
@@ -161,14 +159,17 @@ void GoogleSignIn::signIn(const Configuration& configuration, QWidget* presentin
   const QUrl userInfoURL(configuration.userInfoURL);
   events.granted = [this, flow, userInfoURL](const QString& token) {
     if (flow_.get() != flow) return;
-    QNetworkRequest request{userInfoURL};
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    QNetworkReply* reply = flow->network.get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, flow, reply, token] {
-      reply->deleteLater();
+    if (!flow->network) {
+      finish(std::nullopt, QStringLiteral("The user's profile could not be read."));
+      return;
+    }
+    HttpTransportRequest request;
+    request.url = userInfoURL;
+    request.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
+    flow->network->send(std::move(request), [this, flow, token](const HttpTransportReply& reply) {
       if (flow_.get() != flow) return;
-      const QJsonObject info = QJsonDocument::fromJson(reply->readAll()).object();
-      if (reply->error() != QNetworkReply::NoError || info.isEmpty()) {
+      const QJsonObject info = QJsonDocument::fromJson(reply.body).object();
+      if (reply.ending != HttpTransportReply::Ending::whole || reply.httpError || info.isEmpty()) {
         finish(std::nullopt, QStringLiteral("The user's profile could not be read."));
         return;
       }

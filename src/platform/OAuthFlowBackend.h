@@ -7,8 +7,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
 // The seam between the Google sign-in client (platform/GoogleSignIn.cpp) and the module that
 // runs the OAuth 2.0 authorisation code flow (platform/oauth/), loaded with the first sign-in.
 // Header only, as for the web engine: the module calls nothing of the program.
@@ -22,8 +20,6 @@ struct OAuthFlowSettings {
   QString scope;
   // The PKCE code verifier; the challenge sent is its SHA-256 (method "S256").
   QByteArray verifier;
-  // Asks for the token; outlives the flow.
-  QNetworkAccessManager* network = nullptr;
 };
 
 // What the flow tells the sign-in client, on the main thread.
@@ -37,7 +33,8 @@ struct OAuthFlowEvents {
   std::function<void()> stopped;
 };
 
-// One flow: a loopback redirect listener on 127.0.0.1, then the token request.
+// One flow: a loopback redirect listener on 127.0.0.1, then the token request (on a network
+// manager of the flow's own).
 class OAuthFlow {
  public:
   virtual ~OAuthFlow() = default;

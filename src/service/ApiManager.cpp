@@ -10,6 +10,7 @@
 #include "common/MessageTexts.h"
 #include "common/PreferenceKeys.h"
 #include "platform/Application.h"
+#include "platform/HttpTransport.h"
 #include "platform/Keychain.h"
 #include "platform/Locale.h"
 #include "platform/MainQueue.h"
@@ -95,6 +96,8 @@ void ApiManager::request(WebService endpoint, const FormFields& form, FailureCal
     return;
   }
 
+  // The network layer loads beside the main thread while the token is read.
+  platform::prepareHttpTransport();
   waitingForToken_.push_back(
       [this, endpoint, form, failure = std::move(failure),
        success = std::move(success)](const QString& token) mutable {

@@ -2,22 +2,17 @@
 
 #include "platform/Bundle.h"
 #include "platform/HttpGzip.h"
+#include "platform/HttpTransport.h"
 #include "platform/Locale.h"
+#include "platform/MainQueue.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QOperatingSystemVersion>
 #include <QSysInfo>
-#include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <utility>
 
 namespace {
-
-// How much of a reply Qt may hold before it is read here.
-constexpr qint64 readBufferBytes = 64 * 1024;
 
 QString infoText(const QVariantMap& info, const char* key) {
   const QVariant value = info.value(QString::fromLatin1(key));
@@ -68,10 +63,16 @@ QByteArray userAgent() {
       .toUtf8();
 }
 
+// A host of 127.0.0.0/8, ::1 or ::ffff:127.0.0.0/104, as a parsed address's host stands in its
+// canonical form.
 bool isLoopbackHost(const QString& host) {
   if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
+  const QByteArray text = host.toLatin1();
+  in_addr v4{};
+  if (::inet_pton(AF_INET, text.constData(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, text.constData(), &v6) != 1) return false;
+  return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
 }
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
@@ -94,55 +95,15 @@ ServiceError tooLarge(qint64 bytes, bool exact, int status) {
       status};
 }
 
-// Reads what has arrived, up to one byte past the cap (enough to tell that it is passed).
-void readUpToCap(QNetworkReply& reply, QByteArray& body) {
-  const qint64 room = HttpSession::maxBodyBytes + 1 - body.size();
-  if (room > 0) body += reply.read(std::min(reply.bytesAvailable(), room));
-}
-
-// What one request has gathered so far, and why it was stopped when it was.
-struct Exchange {
-  QByteArray body;
-  std::optional<ServiceError> stopped;
-};
-
 }  // namespace
 
-HttpSession::HttpSession() : cookies_(new QNetworkCookieJar(this)) {
-  idleExpiry_.setSingleShot(true);
-  connect(&idleExpiry_, &QTimer::timeout, this, &HttpSession::closeIdleManagers);
-}
+HttpSession::HttpSession() = default;
+HttpSession::~HttpSession() = default;
 
 HttpSession& HttpSession::shared() {
   // Kept for the life of the process.
   static HttpSession* session = new HttpSession;
   return *session;
-}
-
-QNetworkAccessManager* HttpSession::takeIdleManager() {
-  if (!idleManagers_.isEmpty()) {
-    if (idleManagers_.size() == 1) idleExpiry_.stop();
-    return idleManagers_.takeLast();
-  }
-  auto* manager = new QNetworkAccessManager(this);
-  manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-  // The cookies stay the session's, whichever manager carries a request.
-  manager->setCookieJar(cookies_);
-  cookies_->setParent(this);
-  return manager;
-}
-
-void HttpSession::giveBackManager(QNetworkAccessManager* manager, bool reusable) {
-  if (!reusable || idleManagers_.size() >= maxIdleManagers) {
-    manager->deleteLater();
-    return;
-  }
-  idleManagers_.append(manager);
-  idleExpiry_.start(idleLifetime);
-}
-
-void HttpSession::closeIdleManagers() {
-  for (QNetworkAccessManager* manager : std::exchange(idleManagers_, {})) manager->deleteLater();
 }
 
 std::optional<QString> HttpSession::refusalFor(const QUrl& url) {
@@ -168,118 +129,95 @@ const QList<QPair<QByteArray, QByteArray>>& HttpSession::sessionHeaders() {
 
 void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByteArray& body,
                        std::function<void(HttpOutcome)> done) {
-  QNetworkRequest request(url);
-  for (const auto& [name, value] : sessionHeaders()) request.setRawHeader(name, value);
+  ++inFlight_;
+  // Counted until `done` has returned, whichever way the outcome comes.
+  const auto deliver = [this, done = std::move(done)](HttpOutcome outcome) {
+    done(std::move(outcome));
+    --inFlight_;
+  };
+  if (!transport_) transport_ = platform::makeHttpTransport();
+  if (!transport_) {
+    platform::MainQueue::async([deliver] {
+      deliver(HttpOutcome{0, {}, ServiceError{ServiceError::Kind::transport,
+                                              QStringLiteral("the network module is missing"), 0}});
+    });
+    return;
+  }
+
+  platform::HttpTransportRequest request;
+  request.method = "POST";
+  request.url = url;
+  request.headers = sessionHeaders();
   for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-    request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-
-  QNetworkAccessManager* manager = takeIdleManager();
-  QNetworkReply* reply = manager->post(request, body);
-  reply->setReadBufferSize(readBufferBytes);
-  auto exchange = std::make_shared<Exchange>();
-  const auto stop = [reply, exchange](ServiceError why) {
-    if (exchange->stopped) return;
-    exchange->stopped = std::move(why);
-    reply->abort();
-  };
-  const auto status = [reply] {
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  };
-
-  // One deadline for the whole exchange, however slowly its bytes arrive.
-  auto* deadline = new QTimer(reply);
-  deadline->setSingleShot(true);
-  const std::chrono::milliseconds limit = deadline_;
-  connect(deadline, &QTimer::timeout, reply, [stop, limit, status] {
-    stop(ServiceError{ServiceError::Kind::timedOut,
-                      QStringLiteral("the request timed out: no whole reply within %1 seconds")
-                          .arg(static_cast<double>(limit.count()) / 1000.0),
-                      status()});
-  });
-  deadline->start(limit);
-
-  connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stop, status] {
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > maxBodyBytes)
-      stop(tooLarge(length.toLongLong(), true, status()));
-  });
-  connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, stop, status] {
-    if (exchange->stopped) return;
-    readUpToCap(*reply, exchange->body);
-    if (exchange->body.size() > maxBodyBytes) stop(tooLarge(exchange->body.size(), false, status()));
-  });
-  connect(reply, &QNetworkReply::redirected, reply, [reply, url, exchange, stop](const QUrl& to) {
-    const QUrl target = url.resolved(to);
+    request.headers.append({it.key().toUtf8(), it.value().toUtf8()});
+  request.body = body;
+  request.deadline = deadline_;
+  request.maxBodyBytes = maxBodyBytes;
+  // Why a redirect was refused, told with the outcome.
+  auto refused = std::make_shared<std::optional<ServiceError>>();
+  request.redirectAllowed = [url, refused](const QUrl& target) {
     if (!sameOrigin(url, target)) {
-      stop(ServiceError{ServiceError::Kind::redirected,
-                        QStringLiteral("the reply redirects to another origin (%1), which may "
-                                       "not receive the session")
-                            .arg(target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath |
-                                                        QUrl::RemoveQuery | QUrl::RemoveFragment)),
-                        0});
+      *refused = ServiceError{
+          ServiceError::Kind::redirected,
+          QStringLiteral("the reply redirects to another origin (%1), which may not receive the "
+                         "session")
+              .arg(target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath |
+                                          QUrl::RemoveQuery | QUrl::RemoveFragment)),
+          0};
     } else if (auto refusal = refusalFor(target)) {
-      stop(ServiceError{ServiceError::Kind::insecure, *refusal, 0});
-    } else {
-      exchange->body.clear();
-      emit reply->redirectAllowed();
+      *refused = ServiceError{ServiceError::Kind::insecure, *refusal, 0};
     }
-  });
+    return !*refused;
+  };
 
-  connect(reply, &QNetworkReply::finished, this,
-          [this, reply, manager, exchange, done = std::move(done)] {
-            reply->deleteLater();
-            const QVariant statusValue =
-                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            const bool cutOff = !statusValue.isValid() ||
-                                reply->error() == QNetworkReply::OperationCanceledError ||
-                                reply->error() == QNetworkReply::TimeoutError;
-            // A whole reply leaves the connection fit for the next request; anything else
-            // (stopped, cut off, never answered) closes it with its manager.
-            giveBackManager(manager, !exchange->stopped && !cutOff &&
-                                         reply->error() != QNetworkReply::RemoteHostClosedError);
-            HttpOutcome outcome;
-            if (exchange->stopped) {
-              outcome.error = exchange->stopped;
-              done(std::move(outcome));
-              return;
-            }
-            if (cutOff) {
-              outcome.error = ServiceError{ServiceError::Kind::transport, reply->errorString(), 0};
-              done(std::move(outcome));
-              return;
-            }
-            outcome.status = statusValue.toInt();
-            readUpToCap(*reply, exchange->body);
-            if (exchange->body.size() > maxBodyBytes) {
-              outcome.error = tooLarge(exchange->body.size(), false, outcome.status);
-              done(std::move(outcome));
-              return;
-            }
-            outcome.body = std::move(exchange->body);
-            const QByteArray encoding =
-                reply->rawHeader("Content-Encoding").trimmed().toLower();
-            const auto fail = [&](ServiceError::Kind kind, const QString& why) {
-              outcome.error = ServiceError{kind, why, outcome.status};
-            };
-            if (encoding == "gzip" || encoding == "x-gzip") {
-              auto decoded = platform::gunzip(outcome.body, maxBodyBytes);
-              if (auto* content = std::get_if<QByteArray>(&decoded)) {
-                outcome.body = std::move(*content);
-              } else if (std::get<platform::GunzipError>(decoded) ==
-                         platform::GunzipError::tooLarge) {
-                fail(ServiceError::Kind::tooLarge,
-                     QStringLiteral("the reply's gzip content inflates past %1 MiB; it was not "
-                                    "read on")
-                         .arg(megabytes(maxBodyBytes)));
-              } else {
-                fail(ServiceError::Kind::transport,
-                     QStringLiteral("the reply's gzip content could not be decoded"));
-              }
-            } else if (!encoding.isEmpty() && encoding != "identity") {
-              fail(ServiceError::Kind::transport,
-                   QStringLiteral("the reply's content encoding %1 is not supported")
-                       .arg(QString::fromLatin1(encoding)));
-            }
-            done(std::move(outcome));
-          });
+  using Ending = platform::HttpTransportReply::Ending;
+  const std::chrono::milliseconds limit = deadline_;
+  transport_->send(std::move(request), [deliver, refused,
+                                        limit](platform::HttpTransportReply reply) {
+    HttpOutcome outcome;
+    switch (reply.ending) {
+      case Ending::redirectRefused:
+        outcome.error = refused->value_or(ServiceError{});
+        return deliver(std::move(outcome));
+      case Ending::timedOut:
+        outcome.error = ServiceError{
+            ServiceError::Kind::timedOut,
+            QStringLiteral("the request timed out: no whole reply within %1 seconds")
+                .arg(static_cast<double>(limit.count()) / 1000.0),
+            reply.status};
+        return deliver(std::move(outcome));
+      case Ending::tooLarge:
+        outcome.error = tooLarge(reply.size, reply.sizeAnnounced, reply.status);
+        return deliver(std::move(outcome));
+      case Ending::failed:
+        outcome.error = ServiceError{ServiceError::Kind::transport, reply.errorText, 0};
+        return deliver(std::move(outcome));
+      case Ending::whole:
+        break;
+    }
+    outcome.status = reply.status;
+    outcome.body = std::move(reply.body);
+    const QByteArray& encoding = reply.contentEncoding;
+    const auto fail = [&](ServiceError::Kind kind, const QString& why) {
+      outcome.error = ServiceError{kind, why, outcome.status};
+    };
+    if (encoding == "gzip" || encoding == "x-gzip") {
+      auto decoded = platform::gunzip(outcome.body, maxBodyBytes);
+      if (auto* content = std::get_if<QByteArray>(&decoded)) {
+        outcome.body = std::move(*content);
+      } else if (std::get<platform::GunzipError>(decoded) == platform::GunzipError::tooLarge) {
+        fail(ServiceError::Kind::tooLarge,
+             QStringLiteral("the reply's gzip content inflates past %1 MiB; it was not read on")
+                 .arg(megabytes(maxBodyBytes)));
+      } else {
+        fail(ServiceError::Kind::transport,
+             QStringLiteral("the reply's gzip content could not be decoded"));
+      }
+    } else if (!encoding.isEmpty() && encoding != "identity") {
+      fail(ServiceError::Kind::transport,
+           QStringLiteral("the reply's content encoding %1 is not supported")
+               .arg(QString::fromLatin1(encoding)));
+    }
+    deliver(std::move(outcome));
+  });
 }

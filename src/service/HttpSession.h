@@ -4,16 +4,18 @@
 #include "service/ServiceError.h"
 
 #include <QByteArray>
-#include <QObject>
+#include <QList>
+#include <QPair>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkCookieJar;
+namespace platform {
+class HttpTransport;
+}
 
 // What came back for one request: the HTTP status and the body (gzip already decoded), or why
 // no usable reply came.
@@ -33,9 +35,7 @@ struct HttpOutcome {
 // most six connections to a host per network manager, so every request in flight has a manager
 // of its own. A manager whose reply came whole waits, with its open connection, for the next
 // request, a few of them for a short while.
-class HttpSession : public QObject {
-  Q_OBJECT
-
+class HttpSession {
  public:
   static constexpr qsizetype maxBodyBytes = 4 * 1024 * 1024;
   static constexpr std::chrono::milliseconds defaultDeadline{60000};
@@ -51,21 +51,19 @@ class HttpSession : public QObject {
   void post(const QUrl& url, const HeaderFields& headers, const QByteArray& body,
             std::function<void(HttpOutcome)> done);
 
+  // The requests sent whose outcome has not yet been handled (a request counts until its
+  // `done` has returned).
+  int requestsInFlight() const { return inFlight_; }
+
   // From the start of a request to its whole reply, redirects included. Tests shorten it.
   void setDeadlineForTesting(std::chrono::milliseconds deadline) { deadline_ = deadline; }
 
  private:
-  static constexpr qsizetype maxIdleManagers = 2;
-  static constexpr std::chrono::seconds idleLifetime{15};
-
   HttpSession();
-  QNetworkAccessManager* takeIdleManager();
-  void giveBackManager(QNetworkAccessManager* manager, bool reusable);
-  void closeIdleManagers();
+  ~HttpSession();
 
-  QNetworkCookieJar* cookies_;
-  QList<QNetworkAccessManager*> idleManagers_;
-  QTimer idleExpiry_;
+  std::unique_ptr<platform::HttpTransport> transport_;
+  int inFlight_ = 0;
   std::optional<QList<QPair<QByteArray, QByteArray>>> sessionHeaders_;
   std::chrono::milliseconds deadline_ = defaultDeadline;
 };

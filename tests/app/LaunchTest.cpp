@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -104,6 +105,17 @@ TEST(Launch, closingTheLastWindowKeepsTheApplicationRunningWithoutDockIcon) {
   // The window comes back through the status item.
   app.delegate()->statusItem->button()->performClick();
   EXPECT_TRUE(app.mainWindow()->isVisible());
+}
+
+// Qt Network and the libraries it brings are not loaded on the way to the first window: the
+// program reaches them only through its network module.
+TEST(Launch, theProgramItselfDoesNotLinkQtNetwork) {
+  QProcess readelf;
+  readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(TREVLIN_PROGRAM)});
+  ASSERT_TRUE(readelf.waitForFinished(10000));
+  const QByteArray needed = readelf.readAllStandardOutput();
+  ASSERT_TRUE(needed.contains("libQt6Widgets")) << needed.constData();
+  EXPECT_FALSE(needed.contains("libQt6Network")) << needed.constData();
 }
 
 TEST(Launch, noProtectionWantedMeansNoAlertAtLaunch) {

@@ -19,7 +19,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTest>
 #include <QWindow>
@@ -113,7 +112,7 @@ class PinTest : public ::testing::Test {
   bool waitForRequests(const QString& endpoint, size_t count = 1) {
     return waitUntil([&] {
       return server().requestsTo(endpoint).size() >= count &&
-             HttpSession::shared().findChildren<QNetworkReply*>().isEmpty();
+             HttpSession::shared().requestsInFlight() == 0;
     });
   }
 

@@ -192,11 +192,14 @@ TEST(WireFormat, plainHttpToAnotherHostIsRefusedWithTheFailureCallback) {
   EXPECT_EQ(out.find("default-token-for-tests"), std::string::npos) << out;
 
   for (const char* allowed :
-       {"http://localhost:1/api/v3/", "http://[::1]:1/api/v3/", "https://service.example/api/v3/"})
+       {"http://localhost:1/api/v3/", "http://[::1]:1/api/v3/", "https://service.example/api/v3/",
+        "http://127.0.0.1:1/", "http://127.255.0.9/", "http://0x7f.1/", "http://[::ffff:127.0.0.1]/"})
     EXPECT_FALSE(HttpSession::refusalFor(QUrl(QString::fromLatin1(allowed)).resolved(QUrl("x"))))
         << allowed;
-  EXPECT_TRUE(HttpSession::refusalFor(QUrl("ftp://127.0.0.1/x")));
-  EXPECT_TRUE(HttpSession::refusalFor(QUrl("http://127.0.0.1.example.org/x")));
+  for (const char* refused :
+       {"ftp://127.0.0.1/x", "http://127.0.0.1.example.org/x", "http://128.0.0.1/x",
+        "http://[::2]/x", "http://[::ffff:10.0.0.1]/x", "http://[::127.0.0.1]/x", "http://0.0.0.0/x"})
+    EXPECT_TRUE(HttpSession::refusalFor(QUrl(QString::fromLatin1(refused)))) << refused;
 }
 
 TEST(WireFormat, anAddressThatDoesNotParseGoesToTheFailureCallback) {

@@ -4,6 +4,7 @@
 #include "platform/OAuthFlowBackend.h"
 
 #include <QCryptographicHash>
+#include <QNetworkAccessManager>
 #include <QOAuth2AuthorizationCodeFlow>
 #include <QOAuthHttpServerReplyHandler>
 #include <QtPlugin>
@@ -19,7 +20,7 @@ class CodeFlow final : public platform::OAuthFlow {
  public:
   CodeFlow(const platform::OAuthFlowSettings& settings, platform::OAuthFlowEvents events)
       : events_(std::move(events)) {
-    oauth_.setNetworkAccessManager(settings.network);
+    oauth_.setNetworkAccessManager(&network_);
     oauth_.setAuthorizationUrl(settings.authorizationURL);
     oauth_.setAccessTokenUrl(settings.tokenURL);
     oauth_.setClientIdentifier(settings.clientID);
@@ -56,6 +57,7 @@ class CodeFlow final : public platform::OAuthFlow {
 
  private:
   platform::OAuthFlowEvents events_;
+  QNetworkAccessManager network_;  // made before the flow, and destroyed after it
   QOAuth2AuthorizationCodeFlow oauth_;
   QOAuthHttpServerReplyHandler* replyHandler_ = nullptr;
 };
