@@ -55,8 +55,7 @@ class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
   // `done` is called once, on the main thread, from the event loop.
-  virtual void send(HttpTransportRequest request,
-                    std::function<void(HttpTransportReply)> done) = 0;
+  virtual void send(HttpTransportRequest request, std::function<void(HttpTransportReply)> done) = 0;
 };
 
 class HttpTransportModule {

@@ -6,10 +6,10 @@
 #include "platform/Locale.h"
 #include "platform/MainQueue.h"
 
-#include <QOperatingSystemVersion>
-#include <QSysInfo>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <QOperatingSystemVersion>
+#include <QSysInfo>
 #include <utility>
 
 namespace {
@@ -138,8 +138,10 @@ void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByte
   if (!transport_) transport_ = platform::makeHttpTransport();
   if (!transport_) {
     platform::MainQueue::async([deliver] {
-      deliver(HttpOutcome{0, {}, ServiceError{ServiceError::Kind::transport,
-                                              QStringLiteral("the network module is missing"), 0}});
+      deliver(HttpOutcome{0,
+                          {},
+                          ServiceError{ServiceError::Kind::transport,
+                                       QStringLiteral("the network module is missing"), 0}});
     });
     return;
   }
@@ -172,52 +174,52 @@ void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByte
 
   using Ending = platform::HttpTransportReply::Ending;
   const std::chrono::milliseconds limit = deadline_;
-  transport_->send(std::move(request), [deliver, refused,
-                                        limit](platform::HttpTransportReply reply) {
-    HttpOutcome outcome;
-    switch (reply.ending) {
-      case Ending::redirectRefused:
-        outcome.error = refused->value_or(ServiceError{});
-        return deliver(std::move(outcome));
-      case Ending::timedOut:
-        outcome.error = ServiceError{
-            ServiceError::Kind::timedOut,
-            QStringLiteral("the request timed out: no whole reply within %1 seconds")
-                .arg(static_cast<double>(limit.count()) / 1000.0),
-            reply.status};
-        return deliver(std::move(outcome));
-      case Ending::tooLarge:
-        outcome.error = tooLarge(reply.size, reply.sizeAnnounced, reply.status);
-        return deliver(std::move(outcome));
-      case Ending::failed:
-        outcome.error = ServiceError{ServiceError::Kind::transport, reply.errorText, 0};
-        return deliver(std::move(outcome));
-      case Ending::whole:
-        break;
-    }
-    outcome.status = reply.status;
-    outcome.body = std::move(reply.body);
-    const QByteArray& encoding = reply.contentEncoding;
-    const auto fail = [&](ServiceError::Kind kind, const QString& why) {
-      outcome.error = ServiceError{kind, why, outcome.status};
-    };
-    if (encoding == "gzip" || encoding == "x-gzip") {
-      auto decoded = platform::gunzip(outcome.body, maxBodyBytes);
-      if (auto* content = std::get_if<QByteArray>(&decoded)) {
-        outcome.body = std::move(*content);
-      } else if (std::get<platform::GunzipError>(decoded) == platform::GunzipError::tooLarge) {
-        fail(ServiceError::Kind::tooLarge,
-             QStringLiteral("the reply's gzip content inflates past %1 MiB; it was not read on")
-                 .arg(megabytes(maxBodyBytes)));
-      } else {
-        fail(ServiceError::Kind::transport,
-             QStringLiteral("the reply's gzip content could not be decoded"));
-      }
-    } else if (!encoding.isEmpty() && encoding != "identity") {
-      fail(ServiceError::Kind::transport,
-           QStringLiteral("the reply's content encoding %1 is not supported")
-               .arg(QString::fromLatin1(encoding)));
-    }
-    deliver(std::move(outcome));
-  });
+  transport_->send(
+      std::move(request), [deliver, refused, limit](platform::HttpTransportReply reply) {
+        HttpOutcome outcome;
+        switch (reply.ending) {
+          case Ending::redirectRefused:
+            outcome.error = refused->value_or(ServiceError{});
+            return deliver(std::move(outcome));
+          case Ending::timedOut:
+            outcome.error = ServiceError{
+                ServiceError::Kind::timedOut,
+                QStringLiteral("the request timed out: no whole reply within %1 seconds")
+                    .arg(static_cast<double>(limit.count()) / 1000.0),
+                reply.status};
+            return deliver(std::move(outcome));
+          case Ending::tooLarge:
+            outcome.error = tooLarge(reply.size, reply.sizeAnnounced, reply.status);
+            return deliver(std::move(outcome));
+          case Ending::failed:
+            outcome.error = ServiceError{ServiceError::Kind::transport, reply.errorText, 0};
+            return deliver(std::move(outcome));
+          case Ending::whole:
+            break;
+        }
+        outcome.status = reply.status;
+        outcome.body = std::move(reply.body);
+        const QByteArray& encoding = reply.contentEncoding;
+        const auto fail = [&](ServiceError::Kind kind, const QString& why) {
+          outcome.error = ServiceError{kind, why, outcome.status};
+        };
+        if (encoding == "gzip" || encoding == "x-gzip") {
+          auto decoded = platform::gunzip(outcome.body, maxBodyBytes);
+          if (auto* content = std::get_if<QByteArray>(&decoded)) {
+            outcome.body = std::move(*content);
+          } else if (std::get<platform::GunzipError>(decoded) == platform::GunzipError::tooLarge) {
+            fail(ServiceError::Kind::tooLarge,
+                 QStringLiteral("the reply's gzip content inflates past %1 MiB; it was not read on")
+                     .arg(megabytes(maxBodyBytes)));
+          } else {
+            fail(ServiceError::Kind::transport,
+                 QStringLiteral("the reply's gzip content could not be decoded"));
+          }
+        } else if (!encoding.isEmpty() && encoding != "identity") {
+          fail(ServiceError::Kind::transport,
+               QStringLiteral("the reply's content encoding %1 is not supported")
+                   .arg(QString::fromLatin1(encoding)));
+        }
+        deliver(std::move(outcome));
+      });
 }

@@ -66,8 +66,8 @@ class Transport final : public QObject, public platform::HttpTransport {
                         QNetworkRequest::UserVerifiedRedirectPolicy);
 
     QNetworkAccessManager* manager = takeIdleManager();
-    QNetworkReply* reply = request.method == "POST" ? manager->post(wire, request.body)
-                                                    : manager->get(wire);
+    QNetworkReply* reply =
+        request.method == "POST" ? manager->post(wire, request.body) : manager->get(wire);
     reply->setReadBufferSize(readBufferBytes);
     const qsizetype cap = request.maxBodyBytes;
     auto exchange = std::make_shared<Exchange>();
