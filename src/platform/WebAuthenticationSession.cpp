@@ -1,12 +1,11 @@
 #include "platform/WebAuthenticationSession.h"
 
+#include "platform/SocketConnection.h"
+#include "platform/SocketListener.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
-#include <QHostAddress>
 #include <QLayout>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace platform {
 
@@ -15,27 +14,26 @@ namespace {
 constexpr auto callbackPrefix = "/callback/";
 
 // The loopback listener that the sign-in pages are sent back to. It only answers with a short
-// page: the session reads the address the web view reached, fragment included, which the
-// browser never sends to a server.
-class CallbackListener : public QTcpServer {
+// page, once the request's first line has arrived: the session reads the address the web view
+// reached, fragment included, which the browser never sends to a server. Nothing the browser
+// sends is kept.
+class CallbackListener : public SocketListener {
  public:
-  CallbackListener() {
-    listen(QHostAddress::LocalHost, 0);
-    connect(this, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = nextPendingConnection()) {
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-          if (!socket->canReadLine()) return;
-          socket->readAll();
-          const QByteArray page = "<html><body>You can close this window.</body></html>";
-          socket->write(
-              "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
-              "Content-Length: " +
-              QByteArray::number(page.size()) + "\r\n\r\n" + page);
-          socket->disconnectFromHost();
-        });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
+  CallbackListener() : SocketListener([this](int descriptor) { answer(descriptor); }) {
+    listenLoopback();
+  }
+
+ private:
+  void answer(int descriptor) {
+    auto* connection = new SocketConnection(descriptor, this);
+    connection->received = [connection](QByteArrayView data) {
+      if (!data.contains('\n')) return;
+      const QByteArray page = "<html><body>You can close this window.</body></html>";
+      connection->finish(
+          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+          "Content-Length: " +
+          QByteArray::number(page.size()) + "\r\n\r\n" + page);
+    };
   }
 };
 
@@ -60,7 +58,7 @@ QUrl WebAuthenticationSession::redirectURI(const QString& callbackURLScheme, con
   QUrl address;
   address.setScheme(QStringLiteral("http"));
   address.setHost(QStringLiteral("127.0.0.1"));
-  address.setPort(listener().serverPort());
+  address.setPort(listener().port());
   address.setPath(QString::fromLatin1(callbackPrefix) + callbackURLScheme + u'/' + host);
   return address;
 }

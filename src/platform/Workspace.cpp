@@ -6,6 +6,8 @@
 #include "platform/MacPaths.h"
 #include "platform/MainQueue.h"
 #include "platform/PropertyList.h"
+#include "platform/SocketConnection.h"
+#include "platform/SocketListener.h"
 
 #if defined(TREVLIN_WITH_HOSTSIM)
 #include "hostsim/SimulatedState.h"
@@ -13,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
@@ -21,17 +24,19 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
@@ -79,11 +84,10 @@ bool ownedEntry(const QString& path, mode_t type) {
 }
 
 // The credentials of the process at the other end of a connected local socket.
-std::optional<ucred> peerCredentials(const QLocalSocket& socket) {
+std::optional<ucred> peerCredentials(int descriptor) {
   ucred credentials{};
   socklen_t length = sizeof credentials;
-  if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                   &credentials, &length) != 0) {
+  if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
     return std::nullopt;
   }
   return credentials;
@@ -120,6 +124,36 @@ QString bundleName() {
   return display.isEmpty() ? info.value(QStringLiteral("CFBundleName")).toString() : display;
 }
 
+// The lines a peer sends, each handed on whole, its line feed included, when it is at most
+// maxRequestLine bytes long. A longer line is dropped as it arrives, up to its line feed, so
+// that no more than maxRequestLine bytes are ever kept for a peer.
+class RequestLines {
+ public:
+  static constexpr qsizetype maxRequestLine = 64;
+
+  template <typename Handler>
+  void feed(QByteArrayView data, Handler&& handle) {
+    while (!data.isEmpty()) {
+      const qsizetype end = data.indexOf('\n');
+      const QByteArrayView part = end < 0 ? data : data.first(end + 1);
+      data = data.sliced(part.size());
+      if (!overlong_ && line_.size() + part.size() > maxRequestLine) {
+        overlong_ = true;
+        line_.clear();
+      }
+      if (!overlong_) line_ += part;
+      if (end < 0) continue;
+      if (!overlong_) handle(std::as_const(line_));
+      line_.clear();
+      overlong_ = false;
+    }
+  }
+
+ private:
+  QByteArray line_;
+  bool overlong_ = false;
+};
+
 // This process's registration: the record and the socket that answers terminate requests.
 class Registration : public QObject {
  public:
@@ -147,16 +181,15 @@ class Registration : public QObject {
 
     record_ = recordPath(folder_, pid);
     const QString socket = socketPath(folder_, pid);
-    QLocalServer::removeServer(socket);  // left by an earlier process with this number
-    // The socket needs no access options of its own: it lies in a folder that only this user
-    // can enter, and every peer's user is checked as it connects.
-    server_ = new QLocalServer(this);
-    if (!server_->listen(socket)) {
+    // The listener first removes a socket left by an earlier process with this number. The
+    // socket needs no access options of its own: it lies in a folder that only this user can
+    // enter, and every peer's user is checked as it connects.
+    listener_ = new SocketListener([this](int descriptor) { accept(descriptor); }, this);
+    if (!listener_->listenLocal(socket)) {
       qWarning("Workspace: cannot listen on %s: %s", qPrintable(socket),
-               qPrintable(server_->errorString()));
+               qPrintable(listener_->errorString()));
       return false;
     }
-    connect(server_, &QLocalServer::newConnection, this, &Registration::accept);
 
     const QJsonObject record{{QStringLiteral("pid"), pid},
                              {QStringLiteral("startTime"), *startTime},
@@ -176,32 +209,27 @@ class Registration : public QObject {
 
   void unregister() {
     QFile::remove(record_);
-    if (server_) server_->close();
+    if (listener_) listener_->close();
   }
 
-  void accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      const auto peer = peerCredentials(*socket);
-      if (!peer || peer->uid != ::geteuid()) {
-        socket->abort();
-        continue;
-      }
-      const auto read = [socket] {
-        while (socket->canReadLine()) {
-          if (socket->readLine(64) == terminateRequest) {
-            MainQueue::async([] { Application::shared().terminate(); });
-          }
-        }
-      };
-      connect(socket, &QLocalSocket::readyRead, socket, read);
-      read();
+  void accept(int descriptor) {
+    // The peer's user is checked before anything it sent is read.
+    const auto peer = peerCredentials(descriptor);
+    if (!peer || peer->uid != ::geteuid()) {
+      ::close(descriptor);
+      return;
     }
+    auto* connection = new SocketConnection(descriptor, this);
+    connection->received = [lines = RequestLines()](QByteArrayView data) mutable {
+      lines.feed(data, [](const QByteArray& line) {
+        if (line == terminateRequest) MainQueue::async([] { Application::shared().terminate(); });
+      });
+    };
   }
 
   QString folder_;
   QString record_;
-  QLocalServer* server_ = nullptr;
+  SocketListener* listener_ = nullptr;
 };
 
 bool isBundleExecutable() {
@@ -219,20 +247,62 @@ struct Listed {
 
 }  // namespace
 
+namespace {
+
+// A socket connected to the local socket at `path`; -1 when none answers in time. A local
+// connection is made at once or not at all: while the listener's queue of connections is full
+// the call fails with EAGAIN, and it is made again shortly until the time is up.
+int connectLocal(const QString& path, int timeoutMs) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (name.isEmpty() || static_cast<size_t>(name.size()) >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (descriptor < 0) return -1;
+  const QDeadlineTimer deadline(timeoutMs);
+  for (;;) {
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+      return descriptor;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || deadline.hasExpired()) break;
+    ::poll(nullptr, 0, static_cast<int>(std::min<qint64>(10, deadline.remainingTime())));
+  }
+  ::close(descriptor);
+  return -1;
+}
+
+// Sends all of `data` on a non-blocking socket, waiting for room up to the time given; whether
+// it was all sent.
+bool sendWithin(int descriptor, QByteArrayView data, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!data.isEmpty()) {
+    const ssize_t sent =
+        ::send(descriptor, data.data(), static_cast<size_t>(data.size()), MSG_NOSIGNAL);
+    if (sent > 0) {
+      data = data.sliced(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    pollfd room{descriptor, POLLOUT, 0};
+    const int ready = ::poll(&room, 1, static_cast<int>(deadline.remainingTime()));
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool RunningApplication::terminate() const {
   if (endpoint_.isEmpty() || !ownedEntry(endpoint_, S_IFSOCK)) return false;
-  QLocalSocket socket;
-  socket.connectToServer(endpoint_);
-  if (!socket.waitForConnected(requestTimeoutMs)) return false;
+  const int socket = connectLocal(endpoint_, requestTimeoutMs);
+  if (socket < 0) return false;
   // Only the listed process itself may receive the request.
   const auto peer = peerCredentials(socket);
-  if (!peer || peer->uid != ::geteuid() || peer->pid != processIdentifier_) {
-    socket.abort();
-    return false;
-  }
-  socket.write(terminateRequest);
-  const bool sent = socket.waitForBytesWritten(requestTimeoutMs) || socket.bytesToWrite() == 0;
-  socket.disconnectFromServer();
+  const bool sent = peer && peer->uid == ::geteuid() && peer->pid == processIdentifier_ &&
+                    sendWithin(socket, terminateRequest, requestTimeoutMs);
+  ::close(socket);
   return sent;
 }
 

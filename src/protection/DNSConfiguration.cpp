@@ -6,9 +6,11 @@
 #include "platform/UserDefaults.h"
 #include "protection/Shell.h"
 
-#include <QHostAddress>
 #include <QVariantMap>
 #include <algorithm>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace {
 
@@ -60,8 +62,8 @@ bool isServerAddress(const QString& text) {
   };
   if (!text.contains(u':') || !std::all_of(text.begin(), text.end(), ipv6Character))
     return false;
-  QHostAddress address;
-  return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
+  in6_addr address{};
+  return ::inet_pton(AF_INET6, text.toLatin1().constData(), &address) == 1;
 }
 
 // `text` as one shell word: in single quotes, each single quote written as '\''.

@@ -122,6 +122,14 @@ TEST(Engine, readsTheServersOnlyFromAListOfAddressesOrTheSentenceForNone) {
       {QStringLiteral("\u0661.1.1.1\n"), std::nullopt},
       {"fe80::1%en0\n", std::nullopt},
       {"12:34\n", std::nullopt},
+      // IPv6 addresses made only of the allowed characters are still parsed whole.
+      {"1:2:3:4:5:6:7:8\n::\n1:2:3:4:5:6:1.2.3.4\n",
+       QStringList{"1:2:3:4:5:6:7:8", "::", "1:2:3:4:5:6:1.2.3.4"}},
+      {"1::2::3\n", std::nullopt},
+      {"12345::1\n", std::nullopt},
+      {"1:2:3:4:5:6:7:8:9\n", std::nullopt},
+      {"1:2:3:4:5:6:7:8::\n", std::nullopt},
+      {"::1.2.3.04\n", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DNSConfiguration::serversInOutput(c.output), c.servers) << c.output.toStdString();
