@@ -245,10 +245,6 @@ struct Listed {
   qint64 startTime = 0;
 };
 
-}  // namespace
-
-namespace {
-
 // A socket connected to the local socket at `path`; -1 when none answers in time. A local
 // connection is made at once or not at all: while the listener's queue of connections is full
 // the call fails with EAGAIN, and it is made again shortly until the time is up.

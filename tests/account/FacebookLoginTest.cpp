@@ -2,10 +2,14 @@
 #include "account/SignInViewController.h"
 #include "common/Configuration.h"
 #include "platform/WebAuthenticationSession.h"
+#include "support/SocketPeer.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -51,6 +55,80 @@ TEST(FacebookDialog, theAddressCarriesTheAppTheLoopbackRedirectTheScopeAndTheSta
   EXPECT_EQ(address,
             "https://dialog.example/v7.0/dialog/oauth?client_id=424242&redirect_uri=" + redirect +
                 "&scope=email&response_type=token%20granted_scopes&state=" + state);
+}
+
+// Whether `reply` is a whole 200 response whose body is as long as it says.
+bool isWholePage(const QByteArray& reply) {
+  const qsizetype end = reply.indexOf("\r\n\r\n");
+  if (!reply.startsWith("HTTP/1.1 200 OK\r\n") || end < 0) return false;
+  const QByteArray headers = reply.left(end + 2);
+  const QByteArray body = reply.mid(end + 4);
+  return !body.isEmpty() && headers.contains("\r\nConnection: close\r\n") &&
+         headers.contains("\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n");
+}
+
+quint16 redirectPort() {
+  const QUrl redirect = platform::WebAuthenticationSession::redirectURI("fb1", "authorize");
+  return redirect.host() == "127.0.0.1" ? static_cast<quint16>(redirect.port(0)) : 0;
+}
+
+TEST(LoopbackRedirect, eachConnectionGetsTheWholePageOnceALineHasArrivedWhateverTheOthersDo) {
+  const quint16 port = redirectPort();
+  ASSERT_NE(port, 0);
+  // The listener runs on this thread's event loop: the browsers are played from another thread.
+  struct Seen {
+    bool waitedForTheLine = false;
+    std::optional<QByteArray> split;
+    std::optional<QByteArray> endless;
+    qint64 grownKiB = -1;
+  } seen;
+  std::atomic<bool> done = false;
+  std::thread browsers([&] {
+    // One that never sends anything stays connected throughout.
+    SocketPeer silent = SocketPeer::loopback(port);
+    // A first line that comes in two pieces.
+    SocketPeer split = SocketPeer::loopback(port);
+    split.send("GET /callback/fb1/authorize?code=1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    seen.waitedForTheLine = split.nothingArrived();
+    split.send(" HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    seen.split = split.receiveToEnd();
+    // A first line that goes on and on is read and dropped, not kept.
+    SocketPeer endless = SocketPeer::loopback(port);
+    const qint64 before = residentKiB(::getpid());
+    if (endless.sendRepeated('x', qsizetype(32) << 20))
+      seen.grownKiB = residentKiB(::getpid()) - before;
+    endless.send("\r\n\r\n");
+    seen.endless = endless.receiveToEnd();
+    done = true;
+  });
+  const bool finished = waitUntil([&] { return done.load(); }, 60000);
+  browsers.join();
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(seen.waitedForTheLine) << "nothing is sent before the line has arrived";
+  ASSERT_TRUE(seen.split);
+  EXPECT_TRUE(isWholePage(*seen.split)) << seen.split->toStdString();
+  ASSERT_TRUE(seen.endless);
+  EXPECT_TRUE(isWholePage(*seen.endless)) << seen.endless->toStdString();
+  EXPECT_GE(seen.grownKiB, 0);
+  EXPECT_LT(seen.grownKiB, 16 * 1024);
+}
+
+TEST(LoopbackRedirect, noSocketOfTheListenerReachesAChildProcess) {
+  const quint16 port = redirectPort();
+  ASSERT_NE(port, 0);
+  SocketPeer browser = SocketPeer::loopback(port);
+  ASSERT_TRUE(browser.isConnected());
+  // The listener and the connection it took.
+  ASSERT_TRUE(waitUntil([&] { return ownLoopbackSockets(port).size() == 2; }));
+
+  int open[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, open), 0);  // left open on exec
+  const QSet<quint64> inherited = socketsAChildInherits();
+  EXPECT_TRUE(inherited.contains(socketInode(open[0]))) << "the check sees inherited sockets";
+  EXPECT_FALSE(inherited.intersects(ownLoopbackSockets(port)));
+  ::close(open[0]);
+  ::close(open[1]);
 }
 
 // The sign-in sheet, with the dialog played by the local server: the test fetches the dialog

@@ -1,18 +1,25 @@
 // The workspace's running applications on this host: registrations of the current user only,
-// per simulated Mac, with stale ones ignored and removed.
+// per simulated Mac, with stale ones ignored and removed, and the request that asks one to quit.
 
 #include "ProtectionFixture.h"
 #include "platform/Workspace.h"
+#include "support/AppHarness.h"
+#include "support/SocketPeer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +107,90 @@ TEST_F(RunningApplications, ignoreAndRemoveRegistrationsOfEndedProcesses) {
   EXPECT_FALSE(platform::Workspace().runningApplications().last().terminate());
   running.kill();
   running.waitForFinished();
+}
+
+TEST_F(RunningApplications, terminateSendsOnlyToTheListedProcessAndWaitsForRoomAtMostTwoSeconds) {
+  QProcess running;
+  running.start("/bin/sleep", {"30"});
+  ASSERT_TRUE(running.waitForStarted());
+  const qint64 livePid = running.processId();
+  ASSERT_EQ(::mkdir(QFile::encodeName(folder()).constData(), 0700), 0);
+  writeRecord(livePid, startTimeOf(livePid));
+  const auto listed = platform::Workspace().runningApplications();
+  ASSERT_EQ(listed.size(), 1);
+  const platform::RunningApplication application = listed.first();
+
+  // This test process listens at the listed process's socket, with room for one pending
+  // connection.
+  const QString socket = folder() + QStringLiteral("/%1.sock").arg(livePid);
+  const QByteArray path = QFile::encodeName(socket);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), qsizetype(sizeof address.sun_path));
+  std::memcpy(address.sun_path, path.constData(), path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  // Takes the oldest pending connection and tells what it carried before it ended; nothing
+  // when there is none.
+  const auto takePending = [listener]() -> std::optional<QByteArray> {
+    const int taken = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (taken < 0) return std::nullopt;
+    QByteArray carried;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::recv(taken, buffer, sizeof buffer, 0)) > 0) carried.append(buffer, got);
+    ::close(taken);
+    return carried;
+  };
+
+  // The socket answers, but from another process: the request is not sent.
+  EXPECT_FALSE(application.terminate());
+  EXPECT_EQ(takePending(), QByteArray());
+
+  // While the listener's queue is full the connection is tried again, and made once room is.
+  SocketPeer filler = SocketPeer::local(socket);
+  ASSERT_TRUE(filler.isConnected());
+  std::thread makeRoom([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(takePending());
+  });
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(application.terminate());
+  const qint64 waited = timer.elapsed();
+  makeRoom.join();
+  EXPECT_GE(waited, 250);
+  EXPECT_EQ(takePending(), QByteArray()) << "the connection made once there was room";
+
+  // No room ever: it gives up.
+  SocketPeer again = SocketPeer::local(socket);
+  ASSERT_TRUE(again.isConnected());
+  timer.restart();
+  EXPECT_FALSE(application.terminate());
+  EXPECT_GE(timer.elapsed(), 1500);
+  EXPECT_LT(timer.elapsed(), 4000);
+
+  ::close(listener);
+  running.kill();
+  running.waitForFinished();
+}
+
+TEST_F(RunningApplications, noSocketOfTheRegistrationReachesAChildProcess) {
+  ASSERT_TRUE(platform::Workspace::registerCurrentApplication());
+  const QString path = folder() + QStringLiteral("/%1.sock").arg(::getpid());
+  SocketPeer peer = SocketPeer::local(path);
+  ASSERT_TRUE(peer.isConnected());
+  // The listener and the connection it took.
+  ASSERT_TRUE(waitUntil([&] { return ownLocalSockets(path).size() == 2; }));
+
+  int open[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, open), 0);  // left open on exec
+  const QSet<quint64> inherited = socketsAChildInherits();
+  EXPECT_TRUE(inherited.contains(socketInode(open[0]))) << "the check sees inherited sockets";
+  EXPECT_FALSE(inherited.intersects(ownLocalSockets(path)));
+  ::close(open[0]);
+  ::close(open[1]);
 }
 
 TEST_F(RunningApplications, neverFollowARegistrationThatBelongsToAnotherUser) {

@@ -3,6 +3,7 @@
 
 #include "ProtectionFixture.h"
 #include "support/ProgramProcess.h"
+#include "support/SocketPeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +77,50 @@ TEST_F(SingleInstance, theSecondCopyAsksTheFirstToQuitAndStaysRunning) {
   ASSERT_TRUE(second.waitForEnd());
   EXPECT_EQ(second.process.exitCode(), 0);
   EXPECT_TRUE(QDir(folder).entryList({"*.json"}, QDir::Files).isEmpty());
+}
+
+TEST_F(SingleInstance, aCopyQuitsOnlyForAWholeTerminateLineWhateverItsPeersSendBefore) {
+  ASSERT_TRUE(mac.isValid()) << mac.errorString().toStdString();
+  Copy copy(environment);
+  ASSERT_TRUE(copy.waitForOutput("Load Plist - ")) << copy.output.constData();
+  const qint64 pid = copy.process.processId();
+  const QString socket = registry() + QStringLiteral("/%1.sock").arg(pid);
+
+  // A peer that never sends anything stays connected throughout.
+  SocketPeer silent = SocketPeer::local(socket);
+  ASSERT_TRUE(silent.isConnected());
+  {
+    // Lines that are not the request, among them a line too long to be one that ends like it.
+    SocketPeer peer = SocketPeer::local(socket);
+    const QByteArray lines = QByteArrayLiteral("TERMINATE\nterminate\r\n terminate\n") +
+                             QByteArray("\0terminate\n", 11) + QByteArray(63, 'x') + "terminate\n" +
+                             QByteArray(300, '\xff') + "\n";
+    ASSERT_TRUE(peer.send(lines));
+  }
+  {
+    // The request without its line feed: the stream ends first.
+    SocketPeer peer = SocketPeer::local(socket);
+    ASSERT_TRUE(peer.send("terminate"));
+  }
+  // A line that does not end is read and dropped, not kept.
+  SocketPeer endless = SocketPeer::local(socket);
+  ASSERT_TRUE(endless.isConnected());
+  const qint64 before = residentKiB(pid);
+  ASSERT_TRUE(endless.sendRepeated('x', qsizetype(32) << 20));
+  EXPECT_LT(residentKiB(pid) - before, 16 * 1024);
+
+  QTest::qWait(300);
+  copy.output += copy.process.readAllStandardOutput();
+  ASSERT_EQ(copy.process.state(), QProcess::Running);
+  EXPECT_FALSE(copy.output.contains("applicationWillTerminate")) << copy.output.constData();
+
+  // Once that line ends, the same peer's next one is the request.
+  ASSERT_TRUE(endless.send("\nterminate\n"));
+  ASSERT_TRUE(copy.waitForEnd()) << "the copy is still running";
+  EXPECT_EQ(copy.process.exitCode(), 0);
+  EXPECT_TRUE(copy.output.contains("applicationWillTerminate")) << copy.output.constData();
+  EXPECT_FALSE(QFile::exists(socket));
+  EXPECT_FALSE(QFile::exists(registry() + QStringLiteral("/%1.json").arg(pid)));
 }
 
 }  // namespace
