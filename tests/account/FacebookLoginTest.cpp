@@ -122,13 +122,7 @@ TEST(LoopbackRedirect, noSocketOfTheListenerReachesAChildProcess) {
   // The listener and the connection it took.
   ASSERT_TRUE(waitUntil([&] { return ownLoopbackSockets(port).size() == 2; }));
 
-  int open[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, open), 0);  // left open on exec
-  const QSet<quint64> inherited = socketsAChildInherits();
-  EXPECT_TRUE(inherited.contains(socketInode(open[0]))) << "the check sees inherited sockets";
-  EXPECT_FALSE(inherited.intersects(ownLoopbackSockets(port)));
-  ::close(open[0]);
-  ::close(open[1]);
+  EXPECT_TRUE(noneReachesAChild(ownLoopbackSockets(port)));
 }
 
 // The sign-in sheet, with the dialog played by the local server: the test fetches the dialog

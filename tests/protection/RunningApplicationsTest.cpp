@@ -184,13 +184,7 @@ TEST_F(RunningApplications, noSocketOfTheRegistrationReachesAChildProcess) {
   // The listener and the connection it took.
   ASSERT_TRUE(waitUntil([&] { return ownLocalSockets(path).size() == 2; }));
 
-  int open[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, open), 0);  // left open on exec
-  const QSet<quint64> inherited = socketsAChildInherits();
-  EXPECT_TRUE(inherited.contains(socketInode(open[0]))) << "the check sees inherited sockets";
-  EXPECT_FALSE(inherited.intersects(ownLocalSockets(path)));
-  ::close(open[0]);
-  ::close(open[1]);
+  EXPECT_TRUE(noneReachesAChild(ownLocalSockets(path)));
 }
 
 TEST_F(RunningApplications, neverFollowARegistrationThatBelongsToAnotherUser) {

@@ -4,6 +4,7 @@
 // every byte and every pause, and what the tests of those sockets check around them: which
 // sockets a child process inherits, and how much memory a process holds.
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDir>
@@ -169,6 +170,21 @@ inline QSet<quint64> socketsAChildInherits() {
   for (const QRegularExpressionMatch& match : socket.globalMatch(listing))
     inodes.insert(match.captured(1).toULongLong());
   return inodes;
+}
+
+// Whether a child process would inherit none of `own`, after checking that it sees a socket left
+// open on exec (so that the answer can be no).
+inline ::testing::AssertionResult noneReachesAChild(const QSet<quint64>& own) {
+  int open[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, open) != 0)
+    return ::testing::AssertionFailure() << "no socket pair: " << std::strerror(errno);
+  const QSet<quint64> inherited = socketsAChildInherits();
+  const bool seen = inherited.contains(socketInode(open[0]));
+  ::close(open[0]);
+  ::close(open[1]);
+  if (!seen) return ::testing::AssertionFailure() << "the check does not see inherited sockets";
+  if (inherited.intersects(own)) return ::testing::AssertionFailure() << "a child inherits one";
+  return ::testing::AssertionSuccess();
 }
 
 // The resident memory of a process, in KiB; -1 when it cannot be read.
