@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QPainter>
 #include <QHash>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -80,10 +81,17 @@ const QStringList identifierScript = {QStringLiteral("on run argv"),
 
 }  // namespace
 
-SidebarOptionBox::SidebarOptionBox(QWidget* parent) : QFrame(parent) {
-  setStyleSheet(
-      QStringLiteral("SidebarOptionBox { background: rgba(255, 255, 255, 0.18); "
-                     "border-radius: 6px; }"));
+SidebarOptionBox::SidebarOptionBox(QWidget* parent) : QFrame(parent) {}
+
+// White at 18 %, with corners of 6 pixels' radius. Painted here rather than by a style sheet:
+// the sidebar is the only part of the home screen that would need one, and the style sheet
+// engine it would load stays in memory for as long as the screen is up.
+void SidebarOptionBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(255, 255, 255, 46));
+  painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 
 SidebarImageView::SidebarImageView(QWidget* parent) : QLabel(parent) {
@@ -128,10 +136,9 @@ QWidget* SidebarViewController::makeOption(QWidget* parent, int tag, const QStri
   text->setFont(optionFont(QFont::Normal));
   // Longer labels (French) take a second line rather than being cut.
   text->setWordWrap(true);
-  auto* button = new QPushButton(container);
+  auto* button = new SidebarOptionButton(container);
   button->setObjectName(QStringLiteral("btnOption%1").arg(tag));
   button->setFlat(true);
-  button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
   button->setProperty(tagProperty, tag);
   grid->addWidget(box, 0, 0, 1, 3);
   grid->addItem(new QSpacerItem(12, 1), 0, 0);

@@ -33,6 +33,20 @@ class SidebarOptionBox : public QFrame {
 
  public:
   explicit SidebarOptionBox(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The button laid over a sidebar option: it takes the click and draws nothing of its own.
+class SidebarOptionButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
 };
 
 // The image of a sidebar option, shown from the bundle's named images.

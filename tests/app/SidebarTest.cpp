@@ -14,6 +14,8 @@
 #include "protection/ProtectionViewController.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -35,6 +37,14 @@ class Sidebar : public ::testing::Test {
     ASSERT_TRUE(server->start(&error)) << error.toStdString();
     qputenv("TREVLIN_API_BASE_URL", server->apiBaseUrl().toString().toUtf8());
     Configuration::reload();
+  }
+
+  // What a widget paints itself, over nothing.
+  static QImage painted(QWidget* widget) {
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
   }
 
   SidebarImageView* image(const QString& name) const {
@@ -60,6 +70,26 @@ TEST_F(Sidebar, AfterLoadingOption1IsHighlightedAndOption7IsCollapsed) {
   EXPECT_EQ(sidebar->firstOptionLbl->text(), "Protection On/Off");
   EXPECT_EQ(sidebar->lblLogout->text(), "Logout");
   EXPECT_EQ(sidebar->wholeData.size(), 2);
+}
+
+// The highlight is a translucent white box with rounded corners; the button over each option
+// only takes the click and draws nothing of its own.
+TEST_F(Sidebar, TheHighlightIsARoundedTranslucentWhiteBoxUnderAButtonThatDrawsNothing) {
+  open();
+  const QImage box = painted(sidebar->firstOptionBox);
+  ASSERT_FALSE(box.isNull());
+  const QColor middle = box.pixelColor(box.width() / 2, box.height() / 2);
+  EXPECT_EQ(middle.alpha(), 46);
+  EXPECT_EQ(middle.rgb(), QColor(Qt::white).rgb());
+  EXPECT_EQ(box.pixelColor(0, 0).alpha(), 0) << "a rounded corner";
+  EXPECT_EQ(box.pixelColor(box.width() - 1, box.height() - 1).alpha(), 0) << "a rounded corner";
+
+  auto* button = sidebar->view()->findChild<QPushButton*>(QStringLiteral("btnOption1"));
+  ASSERT_NE(button, nullptr);
+  const QImage drawn = painted(button);
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      ASSERT_EQ(drawn.pixelColor(x, y).alpha(), 0) << x << "," << y;
 }
 
 TEST_F(Sidebar, ChoosingAnOptionMovesTheHighlightAndFillsTheContentPane) {
