@@ -30,11 +30,9 @@ struct HttpOutcome {
 // sent) and hands each outcome back on the main thread. The session token never travels in the
 // clear (over plain http only to loopback addresses) and never leaves the origin it was sent
 // to: a redirect to another scheme, host or port is refused. However the service answers, a
-// request ends within its deadline and reads no more than `maxBodyBytes`. Each request has a
-// connection of its own while it runs, so slow replies never hold up the others: Qt keeps at
-// most six connections to a host per network manager, so every request in flight has a manager
-// of its own. A manager whose reply came whole waits, with its open connection, for the next
-// request, a few of them for a short while.
+// request ends within its deadline and reads no more than `maxBodyBytes`. The requests travel
+// through the network module (platform/HttpTransport.h), where each has a connection of its own
+// while it runs, so slow replies never hold up the others.
 class HttpSession {
  public:
   static constexpr qsizetype maxBodyBytes = 4 * 1024 * 1024;
