@@ -28,6 +28,23 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 
 }  // namespace
 
+std::optional<sockaddr_un> localSocketAddress(const QString& path, int* error) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  int invalid = 0;
+  if (name.isEmpty() || name.contains('\0'))
+    invalid = EINVAL;
+  else if (static_cast<size_t>(name.size()) >= sizeof address.sun_path)
+    invalid = ENAMETOOLONG;
+  if (invalid != 0) {
+    if (error) *error = invalid;
+    return std::nullopt;
+  }
+  std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+  return address;
+}
+
 SocketListener::SocketListener(Handler accepted, QObject* parent)
     : QObject(parent), accepted_(std::move(accepted)) {}
 
@@ -37,24 +54,19 @@ bool SocketListener::listenLocal(const QString& path) {
   close();
   const QByteArray name = QFile::encodeName(path);
   if (!name.isEmpty()) ::unlink(name.constData());  // left by an earlier listener
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (name.isEmpty() || name.contains('\0')) {
-    error_ = systemError(EINVAL);
+  int invalid = 0;
+  const std::optional<sockaddr_un> address = localSocketAddress(path, &invalid);
+  if (!address) {
+    error_ = systemError(invalid);
     return false;
   }
-  if (static_cast<size_t>(name.size()) >= sizeof address.sun_path) {
-    error_ = systemError(ENAMETOOLONG);
-    return false;
-  }
-  std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (descriptor < 0) {
     error_ = systemError(errno);
     return false;
   }
   const auto length = static_cast<unsigned>(offsetof(sockaddr_un, sun_path) + name.size() + 1);
-  if (!listenOn(descriptor, &address, length)) return false;
+  if (!listenOn(descriptor, &*address, length)) return false;
   localPath_ = name;
   return true;
 }

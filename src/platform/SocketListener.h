@@ -4,10 +4,17 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
+
+#include <sys/un.h>
 
 class QSocketNotifier;
 
 namespace platform {
+
+// The address of a local (Unix) socket at `path`; nothing when the path is empty, holds a NUL or
+// does not fit, with the reason (EINVAL or ENAMETOOLONG) in `error` when it is given.
+std::optional<sockaddr_un> localSocketAddress(const QString& path, int* error = nullptr);
 
 // A listening stream socket on the event loop of the thread it was made on. Each connection is
 // accepted as it arrives and handed to the handler as a descriptor of its own, non-blocking and

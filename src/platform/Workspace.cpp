@@ -27,7 +27,6 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -249,16 +248,13 @@ struct Listed {
 // connection is made at once or not at all: while the listener's queue of connections is full
 // the call fails with EAGAIN, and it is made again shortly until the time is up.
 int connectLocal(const QString& path, int timeoutMs) {
-  const QByteArray name = QFile::encodeName(path);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (name.isEmpty() || static_cast<size_t>(name.size()) >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+  const std::optional<sockaddr_un> address = localSocketAddress(path);
+  if (!address) return -1;
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (descriptor < 0) return -1;
   const QDeadlineTimer deadline(timeoutMs);
   for (;;) {
-    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0)
       return descriptor;
     if (errno == EINTR) continue;
     if (errno != EAGAIN || deadline.hasExpired()) break;

@@ -4,6 +4,8 @@
 // every byte and every pause, and what the tests of those sockets check around them: which
 // sockets a child process inherits, and how much memory a process holds.
 
+#include "platform/SocketListener.h"
+
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -33,12 +35,9 @@
 class SocketPeer {
  public:
   static SocketPeer local(const QString& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    if (static_cast<size_t>(name.size()) >= sizeof address.sun_path) return SocketPeer(-1);
-    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
-    return connected(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), &address, sizeof address);
+    const std::optional<sockaddr_un> address = platform::localSocketAddress(path);
+    if (!address) return SocketPeer(-1);
+    return connected(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), &*address, sizeof *address);
   }
 
   static SocketPeer loopback(quint16 port) {
