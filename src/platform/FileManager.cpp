@@ -89,6 +89,34 @@ QString writePrivateFile(const QString& path, const QByteArray& bytes, Durabilit
   return {};
 }
 
+QString copyNewFile(const QString& source, const QString& destination) {
+  const QByteArray target = QFile::encodeName(destination);
+  struct stat existing {};
+  if (::lstat(target.constData(), &existing) == 0) return QStringLiteral("Destination file exists");
+  // Read through Qt: the source may be one of the application's built-in resources.
+  QFile input(source);
+  if (!input.open(QIODevice::ReadOnly)) return input.errorString();
+  const QByteArray bytes = input.readAll();
+  if (input.error() != QFileDevice::NoError) return input.errorString();
+
+  const qsizetype slash = target.lastIndexOf('/');
+  QByteArray temporary = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return systemError("create");
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  QString problem;
+  if (!writeAll(fd, bytes))
+    problem = systemError("write");
+  else if (::fchmod(fd, 0644) != 0)
+    problem = systemError("chmod");
+  if (::close(fd) != 0 && problem.isEmpty()) problem = systemError("close");
+  // link() never replaces what is at the name, even when it appeared since the check above.
+  if (problem.isEmpty() && ::link(temporary.constData(), target.constData()) != 0)
+    problem = errno == EEXIST ? QStringLiteral("Destination file exists") : systemError("link");
+  ::unlink(temporary.constData());
+  return problem;
+}
+
 QStringList entriesEndingWith(const QString& folder, const QString& suffix, QDir::Filters filters,
                               QDir::SortFlags sort) {
   QStringList names = QDir(folder).entryList(filters, sort);

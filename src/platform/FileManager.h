@@ -25,6 +25,13 @@ enum class Durability { flushed, sessionOnly };
 QString writePrivateFile(const QString& path, const QByteArray& bytes,
                          Durability durability = Durability::flushed);
 
+// Copies the file at `source` to `destination`, which must not exist yet: anything at that name
+// (a file, a folder, a link) is left as it is and the copy fails with "Destination file exists".
+// The copy is readable by all and writable by this user (0644). It is written beside the
+// destination and only then linked to its name, so no half-written file ever stands there. Empty
+// on success, else what failed.
+QString copyNewFile(const QString& source, const QString& destination);
+
 // The names of the entries of `folder` that `filters` let through and that end in `suffix`,
 // sorted as `sort` says. The names are compared as they are: a wildcard name filter would cost
 // a regular expression, whose library then stays in memory.

@@ -3,12 +3,18 @@
 #include "platform/FileManager.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #if defined(TREVLIN_WITH_HOSTSIM)
@@ -21,15 +27,46 @@ QString zsh() { return QStringLiteral("/bin/zsh"); }
 
 namespace {
 
-// True when `path` is still the private, empty, real folder it was made as.
-bool isUntouchedFolder(const QString& path) {
-  const QFileInfo info(path);
-  if (info.isSymLink() || !info.isDir()) return false;
-  const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-  if (info.permissions() & others) return false;
-  return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+// True when `path` is still the private, empty, real folder it was made as. Plain system calls:
+// this runs before the first command of a start, where Qt's file classes would be loaded only
+// for it.
+bool isUntouchedFolder(const QByteArray& path) {
+  struct stat info {};
+  if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (info.st_mode & (S_IRWXG | S_IRWXO)) return false;
+  DIR* folder = ::opendir(path.constData());
+  if (!folder) return false;
+  bool empty = true;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return empty;
 }
+
+// A folder made for this process, removed with whatever was put in it when it is replaced or
+// when the process ends. What stands at its path once it is a link is not ours to remove.
+class OwnFolder {
+ public:
+  static std::unique_ptr<OwnFolder> make() {
+    QByteArray path = QFile::encodeName(QDir::tempPath()) + "/trevlin-zsh-XXXXXX";
+    if (!::mkdtemp(path.data())) return nullptr;  // mkdtemp makes it 0700
+    return std::unique_ptr<OwnFolder>(new OwnFolder(std::move(path)));
+  }
+  ~OwnFolder() {
+    struct stat info {};
+    if (::lstat(path_.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    if (::rmdir(path_.constData()) != 0) QDir(QFile::decodeName(path_)).removeRecursively();
+  }
+  const QByteArray& path() const { return path_; }
+
+ private:
+  explicit OwnFolder(QByteArray path) : path_(std::move(path)) {}
+  QByteArray path_;
+};
 
 QProcessEnvironment withEmptyStartupFolder(QProcessEnvironment environment) {
   environment.insert(QStringLiteral("ZDOTDIR"), emptyStartupFolder());
@@ -40,14 +77,11 @@ QProcessEnvironment withEmptyStartupFolder(QProcessEnvironment environment) {
 
 QString emptyStartupFolder() {
   static QMutex mutex;
-  static std::unique_ptr<QTemporaryDir> folder;
+  static std::unique_ptr<OwnFolder> folder;
   const QMutexLocker locker(&mutex);
-  if (folder && folder->isValid() && isUntouchedFolder(folder->path())) return folder->path();
-  // What stands at the old path now is not ours to remove when it is a link.
-  if (folder && QFileInfo(folder->path()).isSymLink()) folder->setAutoRemove(false);
-  folder =
-      std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/trevlin-zsh-XXXXXX"));
-  if (folder->isValid() && isUntouchedFolder(folder->path())) return folder->path();
+  if (folder && isUntouchedFolder(folder->path())) return QFile::decodeName(folder->path());
+  folder = OwnFolder::make();
+  if (folder && isUntouchedFolder(folder->path())) return QFile::decodeName(folder->path());
   // A folder that holds no start-up file and that the user cannot fill.
   return QStringLiteral("/var/empty");
 }

@@ -7,6 +7,7 @@
 #include "common/MessageTexts.h"
 #include "common/PreferenceKeys.h"
 #include "platform/Bundle.h"
+#include "platform/FileManager.h"
 #include "platform/MacPaths.h"
 #include "platform/MainQueue.h"
 #include "platform/Process.h"
@@ -149,16 +150,13 @@ void AppDelegate::installLaunchAgent() {
   }
 
   // Never replaces a file: after the first launch the copy fails and the installed file stays.
-  QFile source(resource);
-  if (!resource.isEmpty() && source.copy(installed)) {
-    QFile::setPermissions(
-        installed, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  const QString failure = resource.isEmpty()
+                              ? QStringLiteral("The application has no launch agent property list.")
+                              : platform::FileManager::copyNewFile(resource, installed);
+  if (failure.isEmpty()) {
     diagnostics::line(QStringLiteral("copied plist file to LaunchAgents folder"));
   } else {
-    const QString reason =
-        resource.isEmpty() ? QStringLiteral("The application has no launch agent property list.")
-                           : source.errorString();
-    diagnostics::line(QStringLiteral("Error copying .plist file: ") + reason);
+    diagnostics::line(QStringLiteral("Error copying .plist file: ") + failure);
   }
 
   loadLaunchAgent(installed);

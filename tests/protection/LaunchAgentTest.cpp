@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -40,8 +42,25 @@ TEST_F(LaunchAgent, theFirstLaunchCreatesTheFolderCopiesTheFileAndLoadsIt) {
   const QString resource = platform::Bundle::main().pathForResource("com.mac.trevlin", "plist");
   ASSERT_FALSE(resource.isEmpty());
   EXPECT_EQ(contents(installed()), contents(resource));
+  EXPECT_EQ(QFileInfo(installed()).permissions(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ReadUser | QFile::WriteUser |
+                                                      QFile::ReadGroup | QFile::ReadOther);
+  // The copy was written beside it under another name, and that name is gone.
+  EXPECT_EQ(QDir(env.mac.launchAgentsPath())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"com.mac.trevlin.plist"});
   EXPECT_EQ(env.mac.loadedAgents(), QStringList{installed()});
   EXPECT_TRUE(env.mac.calls().contains(QStringList({"launchctl", "load", installed()})));
+}
+
+TEST_F(LaunchAgent, aLinkAtTheInstalledNameIsLeftAsItIsAndNothingIsWrittenThroughIt) {
+  QTemporaryDir elsewhere;
+  const QString target = elsewhere.filePath("not-there-yet.plist");
+  ASSERT_TRUE(QFile::link(target, installed()));
+  const QStringList printed = launch();
+  EXPECT_TRUE(printed.contains("Error copying .plist file: Destination file exists"));
+  EXPECT_EQ(QFileInfo(installed()).symLinkTarget(), target);
+  EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST_F(LaunchAgent, laterLaunchesKeepTheInstalledFileAndLogWhatLaunchctlSays) {
