@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -158,6 +160,16 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
   return result;
 }
 
+// How the spawn on the pool thread went. The pool thread fills in the outcome, posts it to the
+// process object and only then says it is done: the object waits for that before it goes.
+struct StartedProcess::Launch {
+  std::mutex mutex;
+  std::condition_variable doneChanged;
+  bool done = false;
+  pid_t pid = -1;
+  int error = 0;  // posix_spawn's error number
+};
+
 StartedProcess::StartedProcess(QObject* parent) : QObject(parent) {}
 
 StartedProcess* StartedProcess::start(const QString& program, const QStringList& arguments,
@@ -180,7 +192,6 @@ QString StartedProcess::spawn(const QString& program, const QStringList& argumen
   static std::once_flag pipeSignalIgnored;
   std::call_once(pipeSignalIgnored, [] { ::signal(SIGPIPE, SIG_IGN); });
 
-  const QByteArray path = QFile::encodeName(program);
   int in[2];
   int out[2];
   if (::pipe2(in, O_CLOEXEC) != 0)
@@ -191,22 +202,60 @@ QString StartedProcess::spawn(const QString& program, const QStringList& argumen
     ::close(in[1]);
     return QStringLiteral("cannot create a pipe: ") + errnoText(error);
   }
-  pid_t pid = -1;
-  const int spawned =
-      spawnChild(&pid, path, argumentsFor(path, arguments), environ, in[0], out[1], -1);
-  ::close(in[0]);
-  ::close(out[1]);
   inputFd_ = in[1];
   outputFd_ = out[0];
-  if (spawned != 0) {
-    closeFd(inputFd_);
-    closeFd(outputFd_);
-    return QStringLiteral("cannot start %1: %2").arg(program, errnoText(spawned));
-  }
-  pid_ = pid;
-  result_.launched = true;
   ::fcntl(inputFd_, F_SETFL, ::fcntl(inputFd_, F_GETFL) | O_NONBLOCK);
   ::fcntl(outputFd_, F_SETFL, ::fcntl(outputFd_, F_GETFL) | O_NONBLOCK);
+  program_ = program;
+
+  // The environment as it is now, copied here: the pool thread must not read it while this
+  // thread may change it.
+  QList<QByteArray> environment;
+  for (char** entry = environ; *entry; ++entry) environment << QByteArray(*entry);
+  const QByteArray path = QFile::encodeName(program);
+  launch_ = std::make_shared<Launch>();
+  QThreadPool::globalInstance()->start([launch = launch_, path,
+                                        argv = argumentsFor(path, arguments),
+                                        environment = std::move(environment), childInput = in[0],
+                                        childOutput = out[1], receiver = this] {
+    CStrings envp(environment);
+    pid_t pid = -1;
+    const int error = spawnChild(&pid, path, argv, envp.data(), childInput, childOutput, -1);
+    ::close(childInput);
+    ::close(childOutput);
+    {
+      const std::lock_guard<std::mutex> lock(launch->mutex);
+      launch->pid = error == 0 ? pid : -1;
+      launch->error = error;
+    }
+    QMetaObject::invokeMethod(
+        receiver, [receiver] { receiver->launched(); }, Qt::QueuedConnection);
+    {
+      const std::lock_guard<std::mutex> lock(launch->mutex);
+      launch->done = true;
+    }
+    launch->doneChanged.notify_all();
+  });
+  return {};
+}
+
+void StartedProcess::launched() {
+  launchHandled_ = true;
+  int error = 0;
+  {
+    const std::lock_guard<std::mutex> lock(launch_->mutex);
+    error = launch_->error;
+    pid_ = launch_->pid;
+  }
+  if (error != 0) {
+    closeFd(inputFd_);
+    closeFd(outputFd_);
+    result_.error = QStringLiteral("cannot start %1: %2").arg(program_, errnoText(error));
+    outputEnded_ = exited_ = true;
+    finishIfDone();
+    return;
+  }
+  result_.launched = true;
 
   outputNotifier_ = new QSocketNotifier(outputFd_, QSocketNotifier::Read, this);
   connect(outputNotifier_, &QSocketNotifier::activated, this, [this] { readOutput(); });
@@ -223,7 +272,6 @@ QString StartedProcess::spawn(const QString& program, const QStringList& argumen
     exitPoll_->start();
   }
   writeInput();
-  return {};
 }
 
 void StartedProcess::writeInput() {
@@ -290,6 +338,12 @@ void StartedProcess::finishIfDone() {
 }
 
 StartedProcess::~StartedProcess() {
+  if (launch_) {
+    std::unique_lock<std::mutex> lock(launch_->mutex);
+    launch_->doneChanged.wait(lock, [this] { return launch_->done; });
+    // Started, but not yet seen here: it is ended below like any program still running.
+    if (!launchHandled_) pid_ = launch_->pid;
+  }
   if (inputNotifier_) inputNotifier_->setEnabled(false);
   if (outputNotifier_) outputNotifier_->setEnabled(false);
   if (exitNotifier_) exitNotifier_->setEnabled(false);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 class QTimer;
@@ -32,7 +33,9 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
 // is kept. `finished` is called once, from the event loop of the thread that started it, when
 // the output has ended and the program has exited (or, when it could not be started, with
 // `launched` false). Unlike a QProcess it is started with posix_spawn, which does not copy this
-// process's memory map as a fork does. Destroying it ends a program still running.
+// process's memory map as a fork does, and on a pool thread: the calling thread does not wait
+// the millisecond or so until the program is under way. Destroying it ends a program still
+// running (or still being started).
 class StartedProcess : public QObject {
  public:
   using Finished = std::function<void(const ProcessResult&)>;
@@ -42,8 +45,11 @@ class StartedProcess : public QObject {
   ~StartedProcess() override;
 
  private:
+  struct Launch;
+
   explicit StartedProcess(QObject* parent);
   QString spawn(const QString& program, const QStringList& arguments);
+  void launched();
   void writeInput();
   void readOutput();
   void reap();
@@ -51,6 +57,9 @@ class StartedProcess : public QObject {
 
   Finished finished_;
   ProcessResult result_;
+  QString program_;
+  std::shared_ptr<Launch> launch_;  // shared with the pool thread that spawns the program
+  bool launchHandled_ = false;
   QByteArray input_;
   qsizetype written_ = 0;
   int pid_ = -1;

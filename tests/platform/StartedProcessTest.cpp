@@ -9,6 +9,9 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 #include <optional>
 
@@ -134,6 +137,22 @@ TEST(StartedProcess, destroyingItEndsTheProgramWithoutAReport) {
   EXPECT_NE(::kill(pid.toInt(), 0), 0) << "the program outlived its process object";
   QCoreApplication::processEvents();
   EXPECT_EQ(reports, 0);
+}
+
+TEST(StartedProcess, destroyingItAtOnceLeavesNoProgramBehindAndNoReport) {
+  for (int round = 0; round < 20; ++round) {
+    int reports = 0;
+    auto* process = platform::StartedProcess::start(
+        "/bin/sh", {"-c", "exec sleep 30"}, "input",
+        [&](const platform::ProcessResult&) { ++reports; }, nullptr);
+    delete process;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, 0);
+    // Every child of this process has been ended and waited for.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
 }
 
 }  // namespace
