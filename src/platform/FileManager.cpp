@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace platform::FileManager {
 
@@ -37,6 +38,29 @@ bool writeAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
+// Writes `bytes` into a new file of its own name beside `target` (made 0600 by mkstemp, then
+// given `mode` when there is one) and closes it, first flushing it to the disk when `flush` says
+// so. `temporary` is set to the new file's name once it exists. Empty on success, else what
+// failed.
+QString writeBeside(const QByteArray& target, const QByteArray& bytes, bool flush,
+                    std::optional<mode_t> mode, QByteArray& temporary) {
+  const qsizetype slash = target.lastIndexOf('/');
+  QByteArray name = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return systemError("create");
+  temporary = name;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  QString problem;
+  if (!writeAll(fd, bytes))
+    problem = systemError("write");
+  else if (mode && ::fchmod(fd, *mode) != 0)
+    problem = systemError("chmod");
+  else if (flush && ::fsync(fd) != 0)
+    problem = systemError("flush");
+  if (::close(fd) != 0 && problem.isEmpty()) problem = systemError("close");
+  return problem;
+}
+
 }  // namespace
 
 QList<QUrl> documentDirectoryURLs() {
@@ -59,23 +83,15 @@ bool createDirectory(const QString& path) {
 
 QString writePrivateFile(const QString& path, const QByteArray& bytes, Durability durability) {
   const QFileInfo target(path);
-  // A name of its own beside the target, created 0600 (mkstemp's mode).
-  QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") +
-                                           target.fileName() + QStringLiteral(".XXXXXX"));
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return systemError("create");
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  QString problem;
-  if (!writeAll(fd, bytes))
-    problem = systemError("write");
-  else if (durability == Durability::flushed && ::fsync(fd) != 0)
-    problem = systemError("flush");
-  if (::close(fd) != 0 && problem.isEmpty()) problem = systemError("close");
-  if (problem.isEmpty() && ::rename(temporary.constData(),
-                                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+  const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+  QByteArray temporary;
+  // 0600 is mkstemp's mode: the file stays this user's.
+  QString problem =
+      writeBeside(targetName, bytes, durability == Durability::flushed, std::nullopt, temporary);
+  if (problem.isEmpty() && ::rename(temporary.constData(), targetName.constData()) != 0)
     problem = systemError("rename");
   if (!problem.isEmpty()) {
-    ::unlink(temporary.constData());
+    if (!temporary.isEmpty()) ::unlink(temporary.constData());
     return problem;
   }
   if (durability == Durability::sessionOnly) return {};
@@ -99,21 +115,12 @@ QString copyNewFile(const QString& source, const QString& destination) {
   const QByteArray bytes = input.readAll();
   if (input.error() != QFileDevice::NoError) return input.errorString();
 
-  const qsizetype slash = target.lastIndexOf('/');
-  QByteArray temporary = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return systemError("create");
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  QString problem;
-  if (!writeAll(fd, bytes))
-    problem = systemError("write");
-  else if (::fchmod(fd, 0644) != 0)
-    problem = systemError("chmod");
-  if (::close(fd) != 0 && problem.isEmpty()) problem = systemError("close");
+  QByteArray temporary;
+  QString problem = writeBeside(target, bytes, false, 0644, temporary);
   // link() never replaces what is at the name, even when it appeared since the check above.
   if (problem.isEmpty() && ::link(temporary.constData(), target.constData()) != 0)
     problem = errno == EEXIST ? QStringLiteral("Destination file exists") : systemError("link");
-  ::unlink(temporary.constData());
+  if (!temporary.isEmpty()) ::unlink(temporary.constData());
   return problem;
 }
 
