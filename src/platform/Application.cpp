@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -131,6 +132,11 @@ int applicationMain(int argc, char** argv) {
   // Off a Mac, the simulated Mac is laid out (or checked) while Qt starts and the first window
   // is made: its folders and files are no longer on the way. The first use of the simulated Mac
   // waits until the layout is done.
+  // Qt takes the first thread that uses it for the main thread. The layout uses Qt's file
+  // classes, so this thread makes itself known to Qt before the layout thread starts; a layout
+  // that got there first would leave the application on a thread that Qt does not count as its
+  // main one (its timers and socket notifiers then fail, and events reach deleted objects).
+  QThread::currentThread();
   std::thread layout([] { MacPaths::simulatedRoot(); });
   QApplication qtApplication(argc, argv);
   Application& application = Application::shared();

@@ -4,14 +4,15 @@
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
-#include "platform/Window.h"
 #include "platform/StatusItem.h"
 #include "platform/UserDefaults.h"
+#include "platform/Window.h"
 #include "support/AppHarness.h"
 #include "support/ProgramProcess.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -116,6 +118,40 @@ TEST(Launch, theProgramItselfDoesNotLinkQtNetwork) {
   const QByteArray needed = readelf.readAllStandardOutput();
   ASSERT_TRUE(needed.contains("libQt6Widgets")) << needed.constData();
   EXPECT_FALSE(needed.contains("libQt6Network")) << needed.constData();
+}
+
+// The simulated Mac is laid out on a thread of its own while Qt starts. Even when that thread has
+// done all of its work before the program goes on, Qt's main thread is the program's own.
+TEST(Launch, theProgramsOwnThreadStaysQtsMainThreadWhenTheLayoutIsDoneFirst) {
+  QTemporaryDir home;
+  QTemporaryDir runtime;
+  // No simulated Mac given: the program lays out its default one.
+  QProcessEnvironment environment = homeEnvironment(home.path(), runtime.path());
+  environment.remove(QStringLiteral("TREVLIN_MAC_ROOT"));
+  environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FIRST_THREAD_RUNS_FIRST));
+  // A sanitizer build wants its runtime first among the loaded libraries.
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                         QStringLiteral(":verify_asan_link_order=0"));
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.start(QStringLiteral(TREVLIN_PROGRAM), {});
+  QByteArray output;
+  QDeadlineTimer deadline(15000);
+  while (!output.contains("Load Plist - ") && !deadline.hasExpired() &&
+         program.state() != QProcess::NotRunning) {
+    program.waitForReadyRead(50);
+    output += program.readAll();
+  }
+  program.terminate();
+  program.waitForFinished(10000);
+  output += program.readAll();
+  ASSERT_TRUE(output.contains("Load Plist - ")) << output.constData();
+  EXPECT_TRUE(QFileInfo(home.filePath(".local/share/trevlin/mac/bin/launchctl")).isExecutable());
+  EXPECT_FALSE(output.contains("not created in the main() thread")) << output.constData();
+  EXPECT_FALSE(output.contains("Timers cannot be stopped from another thread"))
+      << output.constData();
 }
 
 TEST(Launch, noProtectionWantedMeansNoAlertAtLaunch) {
