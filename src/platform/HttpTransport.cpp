@@ -3,8 +3,13 @@
 #include "platform/Bundle.h"
 #include "platform/Module.h"
 
+#include <QAbstractEventDispatcher>
+#include <QObject>
+
 #include <future>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -28,7 +33,24 @@ std::shared_future<HttpTransportModule*>& moduleLoad(std::launch how) {
 
 }  // namespace
 
-void prepareHttpTransport() { moduleLoad(std::launch::async); }
+void prepareHttpTransport() {
+  // The load waits for the application to go idle the first time after this call. Loading
+  // maps and relocates libraries, and that holds up the main thread's own page faults while it
+  // lasts; during a start, the window would be shown about a millisecond later. Nothing is sent
+  // before the token has been read anyway, and that takes longer.
+  static bool asked = false;
+  if (std::exchange(asked, true)) return;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher) {
+    moduleLoad(std::launch::async);
+    return;
+  }
+  auto once = std::make_shared<QMetaObject::Connection>();
+  *once = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [once] {
+    QObject::disconnect(*once);
+    moduleLoad(std::launch::async);
+  });
+}
 
 std::unique_ptr<HttpTransport> makeHttpTransport() {
   HttpTransportModule* module = moduleLoad(std::launch::deferred).get();

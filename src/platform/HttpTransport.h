@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// Starts loading the network module on a thread of its own, once: a caller that knows a
-// request is coming soon lets the module load while the main thread goes on.
+// Loads the network module on a thread of its own, once, as soon as the calling thread's event
+// loop next goes idle: a caller that knows a request is coming soon lets the module load while
+// the main thread goes on. Called on the main thread.
 void prepareHttpTransport();
 
 // A transport with cookies of its own, on the main thread; nullptr when the network module
