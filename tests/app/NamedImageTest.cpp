@@ -1,15 +1,17 @@
 // The resources' drawings, as every screen and the status item get them: drawn at the size
-// asked, whether ahead of time or when asked, the same pixels as Qt's SVG icon plugin draws,
-// without that plugin being loaded.
+// asked, whether ahead of time, at build or when asked, the same pixels as Qt's SVG icon plugin
+// draws, without that plugin being loaded.
 
 #include "platform/Assets.h"
 #include "support/Mapped.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
 
 namespace {
 
@@ -50,6 +52,32 @@ TEST(NamedImages, drawTheSvgResourcesAsThePluginDoesWithoutLoadingIt) {
     }
   }
   EXPECT_TRUE(isMapped("libqsvgicon"));  // the comparison above did use the plugin
+}
+
+// The pictures drawn at build are read in place of drawing (the drawing code is not loaded for
+// them), and each is the plugin's drawing of its resource at that size, pixel for pixel.
+TEST(NamedImages, thePicturesDrawnAtBuildAreTheDrawingsOfTheirResourcesAtTheirSizes) {
+  const QRegularExpression pictureName(QStringLiteral("^(.+)-(\\d+)x\\2\\.argb$"));
+  QList<std::pair<QString, int>> pictures;
+  QList<QPixmap> read;
+  QDirIterator found(QStringLiteral(":/Resources/images/drawn"), QDir::Files);
+  while (found.hasNext()) {
+    found.next();
+    const QRegularExpressionMatch match = pictureName.match(found.fileName());
+    ASSERT_TRUE(match.hasMatch()) << found.fileName().toStdString();
+    pictures.append({match.captured(1), match.captured(2).toInt()});
+    read << platform::namedImage(match.captured(1))
+                .pixmap(pictures.last().second, pictures.last().second);
+  }
+  ASSERT_FALSE(pictures.isEmpty());
+  EXPECT_FALSE(isMapped("libQt6Svg"));
+
+  for (qsizetype i = 0; i < pictures.size(); ++i) {
+    const auto& [name, side] = pictures[i];
+    SCOPED_TRACE(name.toStdString() + " at " + std::to_string(side));
+    const QIcon plugin(":/Resources/images/" + name + ".svg");
+    EXPECT_EQ(pixelsOf(read[i]), pixelsOf(plugin.pixmap(side, side)));
+  }
 }
 
 // Qt shares a large fill out among the threads of its pool (four here), unless the painting

@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
 #include "protection/ProtectionViewController.h"
+#include "support/Mapped.h"
 
 #include <QFile>
 #include <QImage>
@@ -70,6 +71,21 @@ TEST_F(Sidebar, AfterLoadingOption1IsHighlightedAndOption7IsCollapsed) {
   EXPECT_EQ(sidebar->firstOptionLbl->text(), "Protection On/Off");
   EXPECT_EQ(sidebar->lblLogout->text(), "Logout");
   EXPECT_EQ(sidebar->wholeData.size(), 2);
+}
+
+// The home screen's own images are read from the pictures drawn at build: showing it loads no
+// SVG drawing code. (No application is installed: an application's icon is the application's.)
+TEST_F(Sidebar, TheHomeScreensOwnImagesAreShownWithoutLoadingTheSvgDrawingCode) {
+  home = std::make_unique<HomeScreen>(QList<blocking_testing::InstalledApp>{});
+  ASSERT_TRUE(home->launch());
+  sidebar = home->sidebar;
+  QWidget* screen = sidebar->view()->window();
+  ASSERT_NE(screen, nullptr);
+  QImage shown(screen->size(), QImage::Format_ARGB32_Premultiplied);
+  screen->render(&shown);
+  EXPECT_FALSE(sidebar->view()->findChild<QLabel*>(QStringLiteral("appLogo"))->pixmap().isNull());
+  EXPECT_FALSE(image("appBlockListImgView")->pixmap().isNull());
+  EXPECT_FALSE(isMapped("libQt6Svg"));
 }
 
 // The highlight is a translucent white box with rounded corners; the button over each option

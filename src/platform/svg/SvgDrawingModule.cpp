@@ -2,8 +2,8 @@
 // first drawing.
 
 #include "platform/SvgDrawingBackend.h"
+#include "platform/svg/FittedDrawing.h"
 
-#include <QPainter>
 #include <QSvgRenderer>
 #include <QtPlugin>
 
@@ -13,20 +13,9 @@ class TrevlinSvgDrawingModule : public QObject, public platform::SvgDrawingModul
   Q_INTERFACES(platform::SvgDrawingModule)
 
  public:
-  // Fitted as the SVG icon plugin fits a drawing.
   QImage draw(const QString& path, const QSize& pixels) override {
     QSvgRenderer renderer(path);
-    if (!renderer.isValid()) return {};
-    QSize fitted = renderer.defaultSize();
-    if (fitted.isEmpty()) fitted = pixels;
-    fitted.scale(pixels, Qt::KeepAspectRatio);
-    if (fitted.isEmpty()) return {};
-    QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    return image;
+    return platform::drawFitted(renderer, pixels);
   }
 };
 
