@@ -171,12 +171,15 @@ class SvgDrawingEngine final : public QIconEngine {
                                  .arg(int(state));
     QPixmap drawn;
     if (QPixmapCache::find(cacheKey, &drawn)) return drawn;
+    // A drawing made ahead is for one showing (the launch screen's logo): it is handed over and
+    // not kept, so that it goes with the screen that shows it.
     std::optional<QImage> image = PreparedDrawings::shared().take(path_, pixels);
+    const bool madeAhead = image.has_value();
     drawn = QPixmap::fromImage(image ? *std::move(image) : drawSvg(path_, pixels));
     if (drawn.isNull()) return {};
     if (mode != QIcon::Normal) drawn = styled(mode, drawn);
     drawn.setDevicePixelRatio(scale);
-    QPixmapCache::insert(cacheKey, drawn);
+    if (!madeAhead) QPixmapCache::insert(cacheKey, drawn);
     return drawn;
   }
 

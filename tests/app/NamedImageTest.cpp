@@ -80,6 +80,18 @@ TEST(NamedImages, thePicturesDrawnAtBuildAreTheDrawingsOfTheirResourcesAtTheirSi
   }
 }
 
+// A drawing started ahead is handed to the screen that asked for it and kept nowhere else, so it
+// goes with that screen; one drawn when asked is kept for the next time.
+TEST(NamedImages, aDrawingStartedAheadIsHandedOverAndNotKept) {
+  platform::prepareNamedImage("appLogo", QSize(220, 220));
+  QPixmap ahead = platform::namedImage("appLogo").pixmap(220, 220);
+  ASSERT_FALSE(ahead.isNull());
+  EXPECT_TRUE(ahead.isDetached());
+  QPixmap asked = platform::namedImage("appLogo").pixmap(220, 220);
+  ASSERT_FALSE(asked.isNull());
+  EXPECT_FALSE(asked.isDetached());
+}
+
 // Qt shares a large fill out among the threads of its pool (four here), unless the painting
 // thread is one of them: a drawing started ahead is made on one pool thread.
 TEST(NamedImages, startedAheadAreDrawnOnOnePoolThread) {
