@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "support/AppHarness.h"
+#include "support/Mapped.h"
 #include "support/ProgramProcess.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,8 @@ TEST(Launch, titlesTheMainWindowAndCreatesTheStatusItem) {
 }
 
 // The logo drawn ahead of the launch is in place by the time the launch screen is on screen,
-// pixel for pixel the drawing of the resource.
+// pixel for pixel the drawing of the resource. It is read from the picture drawn at build: the
+// launch loads no SVG drawing code.
 TEST(Launch, theLaunchScreenShowsTheLogoOnceItsWindowIsShown) {
   AppHarness app({{PreferenceKey::isLogin, true}});
   app.launch();
@@ -93,6 +95,7 @@ TEST(Launch, theLaunchScreenShowsTheLogoOnceItsWindowIsShown) {
   ASSERT_FALSE(drawn.isNull());
   EXPECT_EQ(shown.size(), drawn.size());
   EXPECT_TRUE(shown == drawn);
+  EXPECT_FALSE(isMapped("libQt6Svg"));
 }
 
 TEST(Launch, closingTheLastWindowKeepsTheApplicationRunningWithoutDockIcon) {
