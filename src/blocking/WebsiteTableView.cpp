@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,45 @@ class BandedScrollBarStyle : public QProxyStyle {
   static constexpr int bandHeight = 47;
 };
 
+// A scroll bar that is not drawn again when a change of its range or steps leaves it looking as
+// it was last drawn. With thousands of rows the slider keeps its smallest length, and one row
+// more or less moves it by less than a pixel: drawing the whole bar again for that would cost
+// more than the change of the row itself.
+class SteadyScrollBar final : public QScrollBar {
+ public:
+  explicit SteadyScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    if (change != SliderValueChange && drawn_ && *drawn_ == look()) return;
+    QScrollBar::sliderChange(change);
+  }
+
+  void paintEvent(QPaintEvent* event) override {
+    drawn_ = look();
+    QScrollBar::paintEvent(event);
+  }
+
+ private:
+  // What the style's drawing depends on besides the bar's size, palette and state: where the
+  // slider is, and whether the arrows can go on.
+  struct Look {
+    QRect slider;
+    bool atMinimum = false;
+    bool atMaximum = false;
+    bool operator==(const Look&) const = default;
+  };
+
+  Look look() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+  }
+
+  std::optional<Look> drawn_;
+};
+
 QStyle* bandedScrollBarStyle() {
   // One for the whole run, over a style of the application's own kind.
   static QStyle* const style = new BandedScrollBarStyle(QApplication::style()->name());
@@ -60,7 +101,12 @@ QStyle* bandedScrollBarStyle() {
 
 WebsiteTableView::WebsiteTableView(int rows, int columns, QWidget* parent)
     : QTableWidget(rows, columns, parent) {
-  verticalScrollBar()->setStyle(bandedScrollBarStyle());
+  setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
+  // The item view's own ties to its scroll bar, which it made with the one replaced.
+  QScrollBar* bar = verticalScrollBar();
+  connect(bar, &QScrollBar::actionTriggered, this, &WebsiteTableView::verticalScrollbarAction);
+  connect(bar, &QScrollBar::valueChanged, this, &WebsiteTableView::verticalScrollbarValueChanged);
+  bar->setStyle(bandedScrollBarStyle());
 }
 
 void WebsiteTableView::rowInsertedAt(int row) {

@@ -8,7 +8,7 @@
 // rows above the changed one neither move nor change and are not drawn again; after one row is
 // removed, the rows below it move up with their pixels, and only the row that takes its place
 // and the strip at the bottom are drawn; a row appended out of sight draws no row, only the
-// scroll bar whose range grew.
+// scroll bar whose range grew, and that only when it looks different.
 class WebsiteTableView : public QTableWidget {
   Q_OBJECT
 

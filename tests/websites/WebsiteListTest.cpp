@@ -3,6 +3,7 @@
 
 #include "blocking/BlackListWebsitesViewController.h"
 #include "blocking/WebsiteTableCell.h"
+#include "blocking/WebsiteTableView.h"
 #include "common/PreferenceKeys.h"
 #include "pin/PendingPinAction.h"
 #include "pin/VerifyPin.h"
@@ -441,6 +442,46 @@ TEST_F(WebsiteList, theScrollBarLooksAsTheStyleDrawsIt) {
     plain.resize(shown->size());
     EXPECT_EQ(shown->grab().toImage(), plain.grab().toImage()) << "at " << value;
   }
+}
+
+// With hundreds of rows the slider keeps its smallest length: a row removed at the top leaves
+// the scroll bar as it was drawn, and it is not drawn again. At the end of the rows a removal
+// moves the slider, and the bar is drawn again.
+TEST(WebsiteTable, theScrollBarIsDrawnAgainOnlyWhenAChangeMovesItsSlider) {
+  WebsiteTableView table(300, 1);
+  table.resize(400, 380);
+  table.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+  QScrollBar* bar = table.verticalScrollBar();
+  ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+  QTest::qWait(20);
+  const auto removeRow = [&](int row) {
+    table.rowRemovedAt(row);
+    table.removeRow(row);
+  };
+  const auto showsWhatItDraws = [&] {
+    QTest::qWait(20);
+    const QImage shown = table.screen()->grabWindow(table.winId()).toImage();
+    return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) ==
+                                  table.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+
+  PaintCounter atTop;
+  atTop.watch(bar);
+  const int maximum = bar->maximum();
+  removeRow(0);
+  ASSERT_TRUE(waitUntil([&] { return bar->maximum() < maximum; }));
+  QTest::qWait(20);
+  EXPECT_EQ(atTop.count(bar), 0);
+  EXPECT_TRUE(showsWhatItDraws());
+
+  table.scrollToBottom();
+  QTest::qWait(20);
+  PaintCounter atEnd;
+  atEnd.watch(bar);
+  removeRow(table.rowCount() - 1);
+  EXPECT_TRUE(waitUntil([&] { return atEnd.count(bar) > 0; }));
+  EXPECT_TRUE(showsWhatItDraws());
 }
 
 }  // namespace
