@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -29,6 +30,11 @@ void* runFirst(void*) {
   }
   return result;
 }
+
+// The programs that the program under test starts (the keychain's helper) do not load this
+// library: in them the first thread may be one that never ends, such as glib's main loop, and
+// they would wait for it for ever and outlive the test.
+__attribute__((constructor)) void keepToTheProgramUnderTest() { ::unsetenv("LD_PRELOAD"); }
 
 }  // namespace
 

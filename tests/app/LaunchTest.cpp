@@ -123,8 +123,25 @@ TEST(Launch, theProgramItselfDoesNotLinkQtNetwork) {
   EXPECT_FALSE(needed.contains("libQt6Network")) << needed.constData();
 }
 
+// The processes other than this one that have a file whose path holds `library` mapped.
+QList<qint64> processesMapping(const QByteArray& library) {
+  QList<qint64> found;
+  const QStringList entries =
+      QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& entry : entries) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    if (!number || pid == QCoreApplication::applicationPid()) continue;
+    QFile maps(QStringLiteral("/proc/") + entry + QStringLiteral("/maps"));
+    if (maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library)) found << pid;
+  }
+  return found;
+}
+
 // The simulated Mac is laid out on a thread of its own while Qt starts. Even when that thread has
-// done all of its work before the program goes on, Qt's main thread is the program's own.
+// done all of its work before the program goes on, Qt's main thread is the program's own. (The
+// library that forces that order stays in the program: once it has ended, no process it started
+// is left with the library.)
 TEST(Launch, theProgramsOwnThreadStaysQtsMainThreadWhenTheLayoutIsDoneFirst) {
   QTemporaryDir home;
   QTemporaryDir runtime;
@@ -155,6 +172,7 @@ TEST(Launch, theProgramsOwnThreadStaysQtsMainThreadWhenTheLayoutIsDoneFirst) {
   EXPECT_FALSE(output.contains("not created in the main() thread")) << output.constData();
   EXPECT_FALSE(output.contains("Timers cannot be stopped from another thread"))
       << output.constData();
+  EXPECT_TRUE(waitUntil([] { return processesMapping(FIRST_THREAD_RUNS_FIRST).isEmpty(); }, 5000));
 }
 
 TEST(Launch, noProtectionWantedMeansNoAlertAtLaunch) {
