@@ -1,6 +1,7 @@
 #include "platform/Assets.h"
 
 #include "platform/Bundle.h"
+#include "platform/DrawnPicture.h"
 #include "platform/Module.h"
 #include "platform/PropertyList.h"
 #include "platform/SvgDrawingBackend.h"
@@ -15,8 +16,6 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QThreadPool>
-#include <QtEndian>
-#include <cstring>
 #include <future>
 #include <map>
 #include <memory>
@@ -37,29 +36,16 @@ const QStringList& drawingModuleCandidates() {
 }
 
 // The picture of the drawing made at build for `pixels`, if there is one: "drawn/<name>-<width>x
-// <height>.argb" beside the drawing, its width and height (32 bits each, little-endian) and then
-// its premultiplied ARGB32 rows. Reading it costs much less than loading the drawing code, or
-// than reading a PNG, for which Qt's image reader first loads every image format plugin there is
-// (Qt SVG's among them) to ask each whether it reads the file.
+// <height>.argb" beside the drawing (platform/DrawnPicture.h). Reading it costs much less than
+// loading the drawing code, or than reading a PNG, for which Qt's image reader first loads every
+// image format plugin there is (Qt SVG's among them) to ask each whether it reads the file.
 QImage drawnAhead(const QString& path, const QSize& pixels) {
   const QFileInfo drawing(path);
   QFile file(drawing.path() + QStringLiteral("/drawn/") + drawing.completeBaseName() + u'-' +
              QString::number(pixels.width()) + u'x' + QString::number(pixels.height()) +
              QStringLiteral(".argb"));
   if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray picture = file.read(8 + qint64(pixels.width()) * pixels.height() * 4 + 1);
-  if (picture.size() < 8) return {};
-  const auto width = qFromLittleEndian<quint32>(picture.constData());
-  const auto height = qFromLittleEndian<quint32>(picture.constData() + 4);
-  // No larger than asked (a drawing is fitted into it), and every pixel there.
-  if (width == 0 || height == 0 || width > quint32(pixels.width()) ||
-      height > quint32(pixels.height()) || picture.size() != 8 + qsizetype(width) * height * 4)
-    return {};
-  QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) return {};
-  for (int y = 0; y < image.height(); ++y)
-    std::memcpy(image.scanLine(y), picture.constData() + 8 + qsizetype(y) * width * 4, width * 4);
-  return image;
+  return fromDrawnPicture(file.read(drawnPictureLimit(pixels) + 1), pixels);
 }
 
 // The drawing fitted into `pixels`, keeping its proportions, as the SVG icon plugin fits it; a

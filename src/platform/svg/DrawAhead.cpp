@@ -1,10 +1,9 @@
 // Draws an SVG file at build, once for each side given, into pictures that the program reads
 // instead of drawing: trevlin_draw_ahead <file.svg> <folder> <side>...
-// Each picture is "<folder>/<name>-<side>x<side>.argb", drawn as the drawing module draws: its
-// width and height (32 bits each, little-endian), then its rows of premultiplied ARGB32 pixels
-// as Qt holds them in memory. Reading that back needs no image format code; the resource
-// compiler compresses it.
+// Each picture is "<folder>/<name>-<side>x<side>.argb", drawn as the drawing module draws, in
+// the form of platform/DrawnPicture.h; the resource compiler compresses it.
 
+#include "platform/DrawnPicture.h"
 #include "platform/svg/FittedDrawing.h"
 
 #include <QDir>
@@ -12,7 +11,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSvgRenderer>
-#include <QtEndian>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -45,11 +43,7 @@ int main(int argc, char** argv) {
     }
     const QString target = folder + QLatin1Char('/') + QFileInfo(source).completeBaseName() +
                            QStringLiteral("-%1x%1.argb").arg(side);
-    QByteArray picture(8, '\0');
-    qToLittleEndian<quint32>(quint32(drawn.width()), picture.data());
-    qToLittleEndian<quint32>(quint32(drawn.height()), picture.data() + 4);
-    for (int y = 0; y < drawn.height(); ++y)
-      picture.append(reinterpret_cast<const char*>(drawn.constScanLine(y)), drawn.width() * 4);
+    const QByteArray picture = platform::drawnPicture(drawn);
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(picture) != picture.size() || !file.flush()) {
