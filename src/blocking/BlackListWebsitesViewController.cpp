@@ -134,8 +134,10 @@ void BlackListWebsitesViewController::viewDidLoad() {
   updateTableVisibility();
   reloadData();
 
-  tableScrollView->setStyleSheet(
-      QStringLiteral("QFrame#tableScrollView { background: transparent; border-radius: 12px; }"));
+  // The scroll view's background is clear: the frame draws none, so its corners, rounded or
+  // not, show nothing. (A style sheet would draw the same, but would also restyle, and so slow
+  // down, every row's view built under it.)
+  tableScrollView->setAutoFillBackground(false);
   // The shadow falls two points below the box; drawn once behind it, so that a change of one
   // row redraws that row alone.
   new BoxShadow(tableBox, QPoint(0, 2), 3, Qt::lightGray);

@@ -14,6 +14,7 @@
 #include "service/ServiceHarness.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QScreen>
 #include <QScrollBar>
@@ -132,6 +133,10 @@ TEST_F(WebsiteList, showsPageOneOfTheUsersListTickedAndWithoutALeadingWww) {
   EXPECT_EQ(requests[0].target, "/api/v3/getblockwebsitebyuser?page=1");
   EXPECT_EQ(shownDomains(), QStringList({"casino.com", "bet.example", "wwwpoker.net"}));
   for (int r = 0; r < 3; ++r) EXPECT_TRUE(checkBox(r)->isChecked());
+  // Each row's view is drawn by the application's own style: no style sheet above the rows
+  // restyles every view as it is built.
+  EXPECT_EQ(cell(0)->style(), QApplication::style());
+  EXPECT_EQ(checkBox(0)->style(), QApplication::style());
   EXPECT_EQ(buttonTag(checkBox(0)), *first);
   EXPECT_EQ(blackListWebsites.at(0).domain, "www.casino.com");
   EXPECT_FALSE(screen->tableBox->isHidden());
