@@ -1,5 +1,8 @@
 // Shows one window and a tray icon, prints "shown" once they are up; runs until SIGTERM. With
 // "--text" the window also shows one line of text, so the fonts and text shaping are loaded.
+// Built with MINIMAL_REQUEST, it also posts one form to the status sync address of the service
+// that TREVLIN_API_BASE_URL names, as a signed-in start must, so that the network stack is
+// loaded and has been used.
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
@@ -11,6 +14,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#ifdef MINIMAL_REQUEST
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#endif
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -29,6 +36,18 @@ int main(int argc, char** argv) {
   QPainter(&image).fillRect(4, 4, 10, 10, Qt::black);
   QSystemTrayIcon tray{QIcon(image)};
   tray.show();
+#ifdef MINIMAL_REQUEST
+  QNetworkAccessManager network;
+  QNetworkRequest request(QUrl(qEnvironmentVariable("TREVLIN_API_BASE_URL") + "sync-url"));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+  request.setRawHeader("Authorization",
+                       "Bearer " + qEnvironmentVariable("TREVLIN_DEFAULT_API_TOKEN").toUtf8());
+  QNetworkReply* reply = network.post(request, QByteArray());
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+    reply->readAll();
+    reply->deleteLater();
+  });
+#endif
   QTimer::singleShot(0, [] {
     std::puts("shown");
     std::fflush(stdout);

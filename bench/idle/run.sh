@@ -3,9 +3,11 @@
 # shown, no web page opened), beside a minimal Qt Widgets program with a window and a tray
 # icon, several runs each, side by side, both on the offscreen platform and under a virtual X
 # display. Prints the medians and each ratio beside its target (offscreen: 1.3; virtual X
-# display: 1.5), for information the ratio beside the same minimal program showing one line of
-# text (which loads the fonts and text shaping that any window with text needs), and whether the web engine was mapped into trevlin (it must not be). Runs in a
-# private D-Bus session with an unlocked Secret Service, against the local server.
+# display: 1.5); for information the ratio beside the same minimal program showing one line of
+# text (which loads the fonts and text shaping that any window with text needs), and beside it
+# after one request to the local server (which loads the network stack that the status sync at
+# every start needs), and whether the web engine was mapped into trevlin (it must not be). Runs
+# in a private D-Bus session with an unlocked Secret Service, against the local server.
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}
 if [ -z "${IDLE_BENCH_IN_SESSION:-}" ]; then
@@ -50,12 +52,14 @@ measure() {
 # side PLATFORM TARGET: both programs on one platform, then their report.
 side() {
   local platform=$1 target=$2
-  : > "$tmp/app"; : > "$tmp/min"; : > "$tmp/text"
+  : > "$tmp/app"; : > "$tmp/min"; : > "$tmp/text"; : > "$tmp/request"
   for i in $(seq "$runs"); do
     measure "$tmp/app.$platform.$i" '{"isLogin": true, "dnsLastStatus": true}' \
       "$build/src/trevlin" >> "$tmp/app"
     measure "$tmp/min.$platform.$i" "" "$build/bench/idle/bench_minimal_tray" >> "$tmp/min"
     measure "$tmp/text.$platform.$i" "" "$build/bench/idle/bench_minimal_tray" --text >> "$tmp/text"
+    measure "$tmp/request.$platform.$i" "" "$build/bench/idle/bench_minimal_tray_request" \
+      --text >> "$tmp/request"
   done
   local app_m min_m app_t min_t engine_runs
   app_m=$(cut -d' ' -f1 "$tmp/app" | median); min_m=$(cut -d' ' -f1 "$tmp/min" | median)
@@ -68,6 +72,11 @@ side() {
   text_m=$(cut -d' ' -f1 "$tmp/text" | median)
   printf '%s: beside the minimal program showing one line of text, %d KiB: ratio %.2f (for information)\n' \
     "$platform" "$text_m" "$(awk -v a="$app_m" -v t="$text_m" 'BEGIN {print a / t}')"
+  local request_m
+  request_m=$(cut -d' ' -f1 "$tmp/request" | median)
+  printf '%s: the minimal program with one line of text after one request to the local server, %d KiB, is %.2f of the minimal program; beside it trevlin is %.2f (for information)\n' \
+    "$platform" "$request_m" "$(awk -v r="$request_m" -v m="$min_m" 'BEGIN {print r / m}')" \
+    "$(awk -v a="$app_m" -v r="$request_m" 'BEGIN {print a / r}')"
   echo "$platform: web engine mapped in trevlin at idle: $engine_runs of $runs runs"
 }
 
