@@ -179,10 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                       return filler.flush();
                     },
                     [](const QString& folder) { QFile::remove(folder + "/.filler"); }},
-        // A limit on the size of any file this process writes.
+        // A limit on the size of any file this process writes, the signal that a write past
+        // it sends left at its default action (which ends the process).
         FailingSave{"fileSizeLimit",
                     [](const QString&) {
-                      std::signal(SIGXFSZ, SIG_IGN);
+                      std::signal(SIGXFSZ, SIG_DFL);
                       const rlimit limit{16 * 1024, RLIM_INFINITY};
                       return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
                     },
