@@ -145,17 +145,16 @@ QString writePrivateFile(const QString& path, const QByteArray& bytes, Durabilit
   return {};
 }
 
-int removeLeftoverTemporaryFiles(const QString& path) {
+void removeLeftoverTemporaryFiles(const QString& path) {
   const QFileInfo target(path);
   const QByteArray prefix = temporaryPrefix(QFile::encodeName(target.fileName()));
   DIR* folder = ::opendir(QFile::encodeName(target.absolutePath()).constData());
-  if (!folder) return 0;
-  int removed = 0;
+  if (!folder) return;
   while (const dirent* entry = ::readdir(folder)) {
     const QByteArray name(entry->d_name);
     if (!isTemporaryName(name, prefix)) continue;
-    const int fd = ::openat(::dirfd(folder), name.constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::openat(::dirfd(folder), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat opened {};
     struct stat named {};
@@ -163,13 +162,11 @@ int removeLeftoverTemporaryFiles(const QString& path) {
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(::dirfd(folder), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
-        ::unlinkat(::dirfd(folder), name.constData(), 0) == 0)
-      ++removed;
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+      ::unlinkat(::dirfd(folder), name.constData(), 0);
     ::close(fd);
   }
   ::closedir(folder);
-  return removed;
 }
 
 QString copyNewFile(const QString& source, const QString& destination) {

@@ -27,8 +27,8 @@ QString writePrivateFile(const QString& path, const QByteArray& bytes,
                          Durability durability = Durability::flushed);
 
 // Removes the files that writes of `path` cut short (by a crash or a kill) left beside it: this
-// user's files of that form that no live writer holds. The number removed.
-int removeLeftoverTemporaryFiles(const QString& path);
+// user's files of that form that no live writer holds.
+void removeLeftoverTemporaryFiles(const QString& path);
 
 // Copies the file at `source` to `destination`, which must not exist yet: anything at that name
 // (a file, a folder, a link) is left as it is and the copy fails with "Destination file exists".

@@ -99,7 +99,8 @@ void report(const QString& line) {
 }
 
 void reportSaveFailure(const QString& path, const QString& reason) {
-  report(QStringLiteral("Preferences not saved to %1 (%2); the previous file is kept").arg(path, reason));
+  report(QStringLiteral("Preferences not saved to %1 (%2); the previous file is kept")
+             .arg(path, reason));
 }
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }

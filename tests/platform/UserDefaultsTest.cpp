@@ -212,7 +212,7 @@ TEST(UserDefaultsLeftovers, areRemovedAtStartWhenNoWriterHoldsThem) {
                               ".defaults.json.000000"};
   for (const QString& name : leftovers) make(name);
   QStringList kept{".defaults.json.a1B2c", ".defaults.json.a1B2c3d", ".defaults.json.a1B-c3",
-                   ".other.json.a1B2c3", "defaults.json.damaged", ".defaults.json.held00"};
+                   ".other.json.a1B2c3",   "defaults.json.damaged",  ".defaults.json.held00"};
   for (const QString& name : kept) make(name);
   // A save under way holds its file locked (here, this test does).
   const int held = ::open(QFile::encodeName(dir.filePath(".defaults.json.held00")).constData(),
@@ -221,9 +221,9 @@ TEST(UserDefaultsLeftovers, areRemovedAtStartWhenNoWriterHoldsThem) {
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   if (::geteuid() == 0) {
     make(".defaults.json.nobody");
-    ASSERT_EQ(::chown(QFile::encodeName(dir.filePath(".defaults.json.nobody")).constData(), 65534,
-                      65534),
-              0);
+    ASSERT_EQ(
+        ::chown(QFile::encodeName(dir.filePath(".defaults.json.nobody")).constData(), 65534, 65534),
+        0);
     kept << ".defaults.json.nobody";
   }
 
@@ -283,12 +283,9 @@ void PrintTo(const WhileUnreadable& c, std::ostream* out) { *out << c.name; }
 
 class UserDefaultsUnreadable : public ::testing::TestWithParam<WhileUnreadable> {};
 
-const QJsonObject storedBefore{{"isLogin", true},
-                               {"isPinSeted", true},
-                               {"dnsLastStatus", true},
-                               {"blockedAppDetails", QJsonArray{"Chess"}},
-                               {"user_email", "a@b.c"},
-                               {"CurrentLanguage", "en"}};
+const QJsonObject storedBefore{{"isLogin", true},       {"isPinSeted", true},
+                               {"dnsLastStatus", true}, {"blockedAppDetails", QJsonArray{"Chess"}},
+                               {"user_email", "a@b.c"}, {"CurrentLanguage", "en"}};
 
 QJsonObject storedWith(const QJsonObject& changes, const QStringList& removed = {}) {
   QJsonObject object = storedBefore;
@@ -347,16 +344,15 @@ TEST_P(UserDefaultsUnreadable, neverWritesOverTheFileAndTakesItBackUnderTheChang
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserDefaultsUnreadable,
     ::testing::Values(
-        WhileUnreadable{"keysSetAndRemoved",
-                        [](platform::UserDefaults& defaults) {
-                          defaults.setObject("CurrentLanguage", QStringLiteral("fr"));
-                          defaults.setObject("user_name", QStringLiteral("Ann"));
-                          defaults.removeObject("user_email");
-                        },
-                        storedWith({{"isPinSeted", false},
-                                    {"CurrentLanguage", "fr"},
-                                    {"user_name", "Ann"}},
-                                   {"user_email"})},
+        WhileUnreadable{
+            "keysSetAndRemoved",
+            [](platform::UserDefaults& defaults) {
+              defaults.setObject("CurrentLanguage", QStringLiteral("fr"));
+              defaults.setObject("user_name", QStringLiteral("Ann"));
+              defaults.removeObject("user_email");
+            },
+            storedWith({{"isPinSeted", false}, {"CurrentLanguage", "fr"}, {"user_name", "Ann"}},
+                       {"user_email"})},
         // As the end of a session does it: the kept keys are those in memory, and the domain
         // removed meanwhile is the one in memory.
         WhileUnreadable{"domainRemoved",
@@ -366,8 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                           defaults.setBool("isLogin", false);
                           defaults.setBool("isLoggedOut", true);
                         },
-                        storedWith({{"isLogin", false}, {"isLoggedOut", true}},
-                                   {"isPinSeted"})}),
+                        storedWith({{"isLogin", false}, {"isLoggedOut", true}}, {"isPinSeted"})}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -136,14 +136,14 @@ class SingleInstanceWithoutRuntimeFolder : public SingleInstance {
     ASSERT_TRUE(mac.isValid()) << mac.errorString().toStdString();
     environment.remove("XDG_RUNTIME_DIR");
     environment.insert("TMPDIR", temporary.path());
-    taken = temporary.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(0)->pw_name));
+    taken = temporary.filePath(QStringLiteral("runtime-") +
+                               QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
     ASSERT_TRUE(takeFolder(taken));
   }
 
   // Makes `path` (and its parents) as another user's folder.
   static bool takeFolder(const QString& path) {
-    return QDir().mkpath(path) &&
-           ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+    return QDir().mkpath(path) && ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
   }
 
   QTemporaryDir temporary;
@@ -165,8 +165,9 @@ TEST_F(SingleInstanceWithoutRuntimeFolder, theSecondCopyStillAsksTheFirstToQuit)
   const QStringList registrations =
       QDir(home.filePath(".local/share/trevlin")).entryList({"trevlin-apps-*"}, QDir::Dirs);
   ASSERT_EQ(registrations.size(), 1);
-  EXPECT_TRUE(QFile::exists(home.filePath(".local/share/trevlin/" + registrations.first() +
-                                          QStringLiteral("/%1.json").arg(second.process.processId()))));
+  EXPECT_TRUE(
+      QFile::exists(home.filePath(".local/share/trevlin/" + registrations.first() +
+                                  QStringLiteral("/%1.json").arg(second.process.processId()))));
   EXPECT_TRUE(QDir(taken).isEmpty());
 }
 
@@ -186,8 +187,9 @@ TEST_F(SingleInstanceWithoutRuntimeFolder, aCopyWithNoPrivateFolderAtAllDoesNotS
   const QByteArray output = copy.readAll();
   EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(copy.exitCode(), 1);
-  EXPECT_TRUE(output.contains("This copy cannot be listed among the running copies (no folder "
-                              "private to this user); it ends"))
+  EXPECT_TRUE(
+      output.contains("This copy cannot be listed among the running copies (no folder "
+                      "private to this user); it ends"))
       << output.constData();
   EXPECT_FALSE(output.contains("Load Plist - "));
 }
