@@ -20,10 +20,15 @@ enum class Durability { flushed, sessionOnly };
 
 // Replaces the file at `path` with `bytes`, readable by this user only (0600). The new content
 // is written to a file beside it, flushed to the disk (unless `durability` says otherwise) and
-// only then renamed into place, so the previous file stays whole when any step fails. Empty on
-// success, else what failed.
+// only then renamed into place, so the previous file stays whole when any step fails. A write
+// past the process's file-size limit fails like any other, and the file beside is removed
+// (SIGXFSZ is ignored from the first write on). Empty on success, else what failed.
 QString writePrivateFile(const QString& path, const QByteArray& bytes,
                          Durability durability = Durability::flushed);
+
+// Removes the files that writes of `path` cut short (by a crash or a kill) left beside it: this
+// user's files of that form that no live writer holds.
+void removeLeftoverTemporaryFiles(const QString& path);
 
 // Copies the file at `source` to `destination`, which must not exist yet: anything at that name
 // (a file, a folder, a link) is left as it is and the copy fails with "Destination file exists".

@@ -73,17 +73,26 @@ QProcessEnvironment withEmptyStartupFolder(QProcessEnvironment environment) {
   return environment;
 }
 
+// The process's folder: removed by its destructor at the end of the process, or before, when
+// the process ends without static destructors (exitProcess).
+QMutex startupFolderMutex;
+std::unique_ptr<OwnFolder> startupFolder;
+
 }  // namespace
 
 QString emptyStartupFolder() {
-  static QMutex mutex;
-  static std::unique_ptr<OwnFolder> folder;
-  const QMutexLocker locker(&mutex);
+  const QMutexLocker locker(&startupFolderMutex);
+  auto& folder = startupFolder;
   if (folder && isUntouchedFolder(folder->path())) return QFile::decodeName(folder->path());
   folder = OwnFolder::make();
   if (folder && isUntouchedFolder(folder->path())) return QFile::decodeName(folder->path());
   // A folder that holds no start-up file and that the user cannot fill.
   return QStringLiteral("/var/empty");
+}
+
+void removeEmptyStartupFolder() {
+  const QMutexLocker locker(&startupFolderMutex);
+  startupFolder.reset();
 }
 
 #if defined(Q_OS_MACOS)

@@ -29,6 +29,10 @@ QProcessEnvironment childProcessEnvironment();
 
 // The ZDOTDIR of the processes the application starts: a folder only this user can enter,
 // made empty for this process and replaced by a new one whenever something has been put in it.
+// It is removed when the process ends.
 QString emptyStartupFolder();
+// Removes that folder now (the process is ending without its static destructors); a later
+// emptyStartupFolder() makes another.
+void removeEmptyStartupFolder();
 
 }  // namespace platform::MacPaths

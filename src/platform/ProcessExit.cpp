@@ -1,5 +1,6 @@
 #include "platform/ProcessExit.h"
 
+#include "platform/MacPaths.h"
 #include "platform/UserDefaults.h"
 
 #include <cstdio>
@@ -17,6 +18,7 @@ std::function<void(int)>& exitHandler() {
 
 void exitProcess(int status) {
   UserDefaults::standard().synchronize();
+  MacPaths::removeEmptyStartupFolder();
   std::cout.flush();
   std::fflush(stdout);
   std::fflush(stderr);

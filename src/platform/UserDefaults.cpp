@@ -9,7 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -86,13 +92,74 @@ QByteArray writeValues(const QVariantMap& values) {
   return QJsonDocument(object).toJson();
 }
 
-void reportSaveFailure(const QString& path, const QString& reason) {
-  std::fprintf(stdout, "Preferences not saved to %s (%s); the previous file is kept\n",
-               qPrintable(path), qPrintable(reason));
+// One line on standard output, at once.
+void report(const QString& line) {
+  std::fprintf(stdout, "%s\n", qPrintable(line));
   std::fflush(stdout);
 }
 
+void reportSaveFailure(const QString& path, const QString& reason) {
+  report(QStringLiteral("Preferences not saved to %1 (%2); the previous file is kept")
+             .arg(path, reason));
+}
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 }  // namespace
+
+// What stands at the path: nothing, a file read (its bytes when they were asked for), or
+// something that cannot be read and why.
+struct UserDefaults::FileRead {
+  enum class Outcome { missing, read, unreadable };
+  Outcome outcome = Outcome::missing;
+  QByteArray bytes;
+  QString problem;
+
+  // Opens what stands at `path` and, when `content` says so, reads it whole; a file that others
+  // may read is then made this user's only. Plain system calls, for the reason of each failure.
+  static FileRead of(const QString& path, bool content) {
+    FileRead file;
+    // Not blocking: a pipe at the path must not hold the program.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno != ENOENT) file.fail(errnoText(errno));
+      return file;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+      file.fail(errnoText(errno));
+    else if (S_ISDIR(info.st_mode))
+      file.fail(errnoText(EISDIR));
+    else if (!S_ISREG(info.st_mode))
+      file.fail(QStringLiteral("not a regular file"));
+    else
+      file.outcome = Outcome::read;
+    if (content && file.outcome == Outcome::read) {
+      if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) ::fchmod(fd, 0600);
+      char buffer[16384];
+      for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+          file.bytes.append(buffer, got);
+        } else if (got == 0) {
+          break;
+        } else if (errno != EINTR) {
+          file.fail(errnoText(errno));
+          break;
+        }
+      }
+    }
+    ::close(fd);
+    return file;
+  }
+
+ private:
+  void fail(const QString& why) {
+    outcome = Outcome::unreadable;
+    problem = why;
+    bytes.clear();
+  }
+};
 
 void UserDefaults::setStandardPath(const QString& path) { standardPathSetting() = path; }
 
@@ -112,25 +179,53 @@ UserDefaults& UserDefaults::standard() {
 }
 
 UserDefaults::UserDefaults(const QString& path) : path_(path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return;
-  const auto values = readValues(file.readAll());
-  file.close();
-  if (values) {
-    values_ = *values;
+  FileManager::removeLeftoverTemporaryFiles(path);
+  takeIn(FileRead::of(path, true));
+}
+
+void UserDefaults::takeIn(const FileRead& file) const {
+  const bool wasUnreadable = !unreadable_.isEmpty();
+  if (file.outcome == FileRead::Outcome::unreadable) {
+    if (!wasUnreadable) {
+      report(QStringLiteral("Preferences cannot be read from %1 (%2); the file is left as it is "
+                            "and read again at each use")
+                 .arg(path_, file.problem));
+    }
+    unreadable_ = file.problem;
     return;
   }
-  // A damaged file is set aside, not overwritten, and the domain starts empty.
-  const QString aside = path + QStringLiteral(".damaged");
+  unreadable_.clear();
+  if (file.outcome == FileRead::Outcome::missing) return;
+  if (const auto values = readValues(file.bytes)) {
+    // The changes not yet saved stay on top of what the file holds.
+    values_ = *values;
+    for (auto it = unsavedChanges_.cbegin(); it != unsavedChanges_.cend(); ++it) {
+      if (*it)
+        values_.insert(it.key(), **it);
+      else
+        values_.remove(it.key());
+    }
+    if (wasUnreadable) report(QStringLiteral("Preferences read again from %1").arg(path_));
+    return;
+  }
+  // A damaged file is set aside, not overwritten, and the values in memory stand.
+  const QString aside = path_ + QStringLiteral(".damaged");
   QFile::remove(aside);
-  if (QFile::rename(path, aside))
+  if (QFile::rename(path_, aside))
     QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void UserDefaults::readAgainIfUnreadable() const {
+  if (unreadable_.isEmpty()) return;
+  takeIn(FileRead::of(path_, true));
+  if (unreadable_.isEmpty() && unsaved_) save();
 }
 
 QString UserDefaults::path() const { return path_; }
 
 QVariant UserDefaults::object(const QString& key) const {
   const QMutexLocker locker(&mutex_);
+  readAgainIfUnreadable();
   return values_.value(key);
 }
 
@@ -140,16 +235,27 @@ void UserDefaults::setObject(const QString& key, const QVariant& value) {
     return;
   }
   const QMutexLocker locker(&mutex_);
+  readAgainIfUnreadable();
   // An unchanged value is not written again (every change reaches the disk).
   const auto current = values_.constFind(key);
   if (current != values_.cend() && current->typeId() == value.typeId() && *current == value) return;
-  values_.insert(key, value);
-  save();
+  change(key, value);
 }
 
 void UserDefaults::removeObject(const QString& key) {
   const QMutexLocker locker(&mutex_);
-  if (values_.remove(key) > 0) save();
+  readAgainIfUnreadable();
+  // While the file cannot be read the key may be in it: its removal is kept for when it can.
+  if (values_.contains(key) || !unreadable_.isEmpty()) change(key, std::nullopt);
+}
+
+void UserDefaults::change(const QString& key, const Change& value) {
+  if (value)
+    values_.insert(key, *value);
+  else
+    values_.remove(key);
+  unsavedChanges_.insert(key, value);
+  save();
 }
 
 bool UserDefaults::boolForKey(const QString& key) const {
@@ -199,23 +305,36 @@ std::optional<QStringList> UserDefaults::stringArrayForKey(const QString& key) c
 
 void UserDefaults::removePersistentDomain() {
   const QMutexLocker locker(&mutex_);
+  readAgainIfUnreadable();
+  // The keys held here; those of a file that cannot be read are not known, and stay.
+  for (auto it = values_.cbegin(); it != values_.cend(); ++it)
+    unsavedChanges_.insert(it.key(), std::nullopt);
   values_.clear();
   save();
 }
 
 bool UserDefaults::synchronize() {
   const QMutexLocker locker(&mutex_);
+  readAgainIfUnreadable();
   return !unsaved_ || save();
 }
 
-bool UserDefaults::save() {
+bool UserDefaults::save() const {
   unsaved_ = true;
+  // Never written over: a file that stands at the path but cannot be read (now, or since start).
+  const FileRead current = FileRead::of(path_, !unreadable_.isEmpty());
+  if (!unreadable_.isEmpty() || current.outcome == FileRead::Outcome::unreadable) takeIn(current);
+  if (!unreadable_.isEmpty()) {
+    reportSaveFailure(path_, QStringLiteral("it cannot be read: ") + unreadable_);
+    return false;
+  }
   const QString problem = FileManager::writePrivateFile(path_, writeValues(values_));
   if (!problem.isEmpty()) {
     reportSaveFailure(path_, problem);
     return false;
   }
   unsaved_ = false;
+  unsavedChanges_.clear();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/FileManager.h"
 #include "platform/MacPaths.h"
 #include "platform/MainQueue.h"
+#include "platform/ProcessExit.h"
 #include "platform/PropertyList.h"
 #include "platform/SocketConnection.h"
 #include "platform/SocketListener.h"
@@ -27,6 +28,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -92,16 +94,22 @@ std::optional<ucred> peerCredentials(int descriptor) {
   return credentials;
 }
 
+// Whether `folder` is a folder of this user's that no one else may enter (links are not
+// followed).
+bool isPrivateFolder(const QByteArray& folder) {
+  struct stat info {};
+  return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
 // The registration folder, private to this user (created when `create` is set); empty when
 // there is none or it is not private.
 QString privateFolder(bool create) {
   const QString folder = Workspace::runningApplicationsFolder();
   if (folder.isEmpty()) return {};
+  if (create) FileManager::createDirectory(folder);
   const QByteArray name = QFile::encodeName(folder);
-  if (create && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat info {};
-  if (::lstat(name.constData(), &info) != 0) return {};
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+  if (!isPrivateFolder(name)) {
     qWarning("Workspace: %s is not a folder private to this user; no running applications",
              name.constData());
     return {};
@@ -156,27 +164,31 @@ class RequestLines {
 // This process's registration: the record and the socket that answers terminate requests.
 class Registration : public QObject {
  public:
-  static bool open() {
+  // Empty once the process is registered, else why it cannot be.
+  static QString open() {
     static Registration* registration = nullptr;
-    if (registration) return true;
+    if (registration) return {};
     auto* created = new Registration;
-    if (!created->listen()) {
+    const QString problem = created->listen();
+    if (!problem.isEmpty()) {
       delete created;
-      return false;
+      return problem;
     }
     registration = created;
-    return true;
+    return {};
   }
 
  private:
   Registration() : QObject(QCoreApplication::instance()) {}
 
-  bool listen() {
+  QString listen() {
     folder_ = privateFolder(true);
     const qint64 pid = ::getpid();
     const auto startTime = liveProcessStartTime(pid);
     const QString identifier = Bundle::main().bundleIdentifier();
-    if (folder_.isEmpty() || !startTime || identifier.isEmpty()) return false;
+    if (folder_.isEmpty()) return QStringLiteral("no folder private to this user");
+    if (!startTime) return QStringLiteral("no start time of this process");
+    if (identifier.isEmpty()) return QStringLiteral("no bundle identifier");
 
     record_ = recordPath(folder_, pid);
     const QString socket = socketPath(folder_, pid);
@@ -184,11 +196,8 @@ class Registration : public QObject {
     // socket needs no access options of its own: it lies in a folder that only this user can
     // enter, and every peer's user is checked as it connects.
     listener_ = new SocketListener([this](int descriptor) { accept(descriptor); }, this);
-    if (!listener_->listenLocal(socket)) {
-      qWarning("Workspace: cannot listen on %s: %s", qPrintable(socket),
-               qPrintable(listener_->errorString()));
-      return false;
-    }
+    if (!listener_->listenLocal(socket))
+      return QStringLiteral("cannot listen on %1: %2").arg(socket, listener_->errorString());
 
     const QJsonObject record{{QStringLiteral("pid"), pid},
                              {QStringLiteral("startTime"), *startTime},
@@ -196,14 +205,13 @@ class Registration : public QObject {
                              {QStringLiteral("localizedName"), bundleName()}};
     // The record lasts as long as this process, in the session's runtime folder: it is
     // replaced whole, without waiting for the disk.
-    if (!FileManager::writePrivateFile(record_, QJsonDocument(record).toJson(QJsonDocument::Compact),
-                                       FileManager::Durability::sessionOnly)
-             .isEmpty()) {
-      return false;
-    }
+    const QString problem =
+        FileManager::writePrivateFile(record_, QJsonDocument(record).toJson(QJsonDocument::Compact),
+                                      FileManager::Durability::sessionOnly);
+    if (!problem.isEmpty()) return QStringLiteral("cannot write %1: %2").arg(record_, problem);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             [this] { unregister(); });
-    return true;
+    return {};
   }
 
   void unregister() {
@@ -299,7 +307,16 @@ bool RunningApplication::terminate() const {
 }
 
 Workspace::Workspace() {
-  static const bool registered = isBundleExecutable() && registerCurrentApplication();
+  static const bool registered = [] {
+    if (!isBundleExecutable()) return false;
+    const QString problem = Registration::open();
+    if (problem.isEmpty()) return true;
+    // Unlisted, this copy could neither be asked to quit nor be told apart from another one.
+    std::fprintf(stderr, "This copy cannot be listed among the running copies (%s); it ends\n",
+                 qPrintable(problem));
+    exitProcess(1);
+    return false;
+  }();
   Q_UNUSED(registered);
   watchActivations();
 }
@@ -445,14 +462,26 @@ QIcon Workspace::iconForFile(const QString& path) const {
 
 Workspace::~Workspace() = default;
 
-bool Workspace::registerCurrentApplication() { return Registration::open(); }
+bool Workspace::registerCurrentApplication() { return Registration::open().isEmpty(); }
 
 QString Workspace::runningApplicationsFolder() {
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (runtime.isEmpty()) return {};
   const QByteArray mac = QCryptographicHash::hash(QFile::encodeName(MacPaths::simulatedRoot()),
                                                   QCryptographicHash::Sha1);
-  return runtime + QStringLiteral("/trevlin-apps-") + QString::fromLatin1(mac.toHex().left(16));
+  const QString name = QStringLiteral("trevlin-apps-") + QString::fromLatin1(mac.toHex().left(16));
+  // Qt gives no runtime folder when the one it would use is not this user's own with mode 0700
+  // (with XDG_RUNTIME_DIR unset, another user may have made it under /tmp beforehand).
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!runtime.isEmpty()) {
+    const QString folder = runtime + u'/' + name;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 ||
+        isPrivateFolder(QFile::encodeName(folder)))
+      return folder;
+  }
+  // Else a folder in the user's own data folder, which no other user can make beforehand.
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (data.isEmpty()) return {};
+  return data + QStringLiteral("/trevlin/") + name;
 }
 
 QList<RunningApplication> Workspace::runningApplications() const {

@@ -48,8 +48,10 @@ class RunningApplication {
 // Running applications on this host: every copy of the application registers itself, for the
 // current user only, in a folder of the user's runtime directory (one folder per Mac, so copies
 // that run against different simulated Macs do not see each other), with a local socket on
-// which it accepts a terminate request from a process of the same user. A registration whose
-// process has ended is ignored and removed by the next listing.
+// which it accepts a terminate request from a process of the same user. When the runtime
+// directory or that folder in it is not this user's own with mode 0700, the folder is in the
+// user's data folder instead. A registration whose process has ended is ignored and removed by
+// the next listing.
 class Workspace : public QObject {
   Q_OBJECT
 
@@ -60,7 +62,8 @@ class Workspace : public QObject {
   static inline const QString applicationKey = QStringLiteral("NSWorkspaceApplicationKey");
 
   // The first workspace object of a process registers the process as a running application
-  // when it is the main bundle's executable.
+  // when it is the main bundle's executable. A process that cannot be registered says why on
+  // standard error and ends with status 1: no copy runs unseen beside another.
   Workspace();
   ~Workspace() override;
 
@@ -93,8 +96,8 @@ class Workspace : public QObject {
   // whether the process is listed.
   static bool registerCurrentApplication();
 
-  // The folder that holds the registrations of running applications; empty when this user
-  // has no private runtime folder.
+  // The folder that holds the registrations of running applications (made when the process
+  // registers); empty when this user has neither a runtime folder nor a data folder.
   static QString runningApplicationsFolder();
 
  private:

@@ -210,7 +210,7 @@ TEST(DamagedFiles, aDamagedStringsTableGivesBlankTextsAndStartsAnyway) {
   ASSERT_TRUE(waitUntil([&] { return app.mainWindow()->attachedSheet() != nullptr; }));
 }
 
-TEST(LaunchSignals, aTerminateDuringTheLaunchAlertEndsTheProgram) {
+TEST(LaunchSignals, aTerminateDuringTheLaunchAlertEndsTheProgramAndLeavesNoStartupFolder) {
   ProgramHome where;
   ASSERT_TRUE(where.mac.isValid()) << where.mac.errorString().toStdString();
   for (const char* service : {"Ethernet", "Wi-Fi", "Thunderbolt Bridge"})
@@ -223,6 +223,13 @@ TEST(LaunchSignals, aTerminateDuringTheLaunchAlertEndsTheProgram) {
   file.write(R"({"dnsLastStatus": true, "isLogin": true})");
   file.close();
 
+  // zsh's private start-up folder is made in the program's temporary folder.
+  QTemporaryDir temporary;
+  where.environment.insert("TMPDIR", temporary.path());
+  const auto startupFolders = [&] {
+    return QDir(temporary.path()).entryList({"trevlin-zsh-*"}, QDir::Dirs | QDir::Hidden);
+  };
+
   ProgramProcess program(TREVLIN_PROGRAM, where.environment);
   ASSERT_TRUE(waitUntil(
       [&] {
@@ -233,6 +240,7 @@ TEST(LaunchSignals, aTerminateDuringTheLaunchAlertEndsTheProgram) {
       15000));
   QTest::qWait(500);  // the alert is open (a signal before it is handled by its loop as well)
   ASSERT_EQ(program.process.state(), QProcess::Running);
+  EXPECT_EQ(startupFolders().size(), 1);
   ::kill(static_cast<pid_t>(program.process.processId()), SIGTERM);
 
   ASSERT_TRUE(program.waitForEnd(10000)) << "still running: " << program.output.constData();
@@ -241,6 +249,7 @@ TEST(LaunchSignals, aTerminateDuringTheLaunchAlertEndsTheProgram) {
   // It went through its terminate path, and the launch did not go on after the alert.
   EXPECT_TRUE(program.output.contains("applicationWillTerminate")) << program.output.constData();
   EXPECT_FALSE(program.output.contains("found error in starting protaction"));
+  EXPECT_TRUE(startupFolders().isEmpty()) << startupFolders().join(' ').toStdString();
 }
 
 }  // namespace

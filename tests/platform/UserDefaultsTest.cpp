@@ -11,9 +11,12 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 
 namespace {
@@ -77,7 +80,7 @@ QJsonObject fileContent(const QString& path) {
   return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-TEST(UserDefaultsModes, aSavedFileIsPrivateInAFolderThatKeepsItsMode) {
+TEST(UserDefaultsModes, aReadOrSavedFileIsPrivateInAFolderThatKeepsItsMode) {
   QTemporaryDir dir;
   ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
   const QString path = dir.filePath("defaults.json");
@@ -90,6 +93,8 @@ TEST(UserDefaultsModes, aSavedFileIsPrivateInAFolderThatKeepsItsMode) {
   platform::UserDefaults::setStandardPath(path);
   auto& defaults = platform::UserDefaults::standard();
   EXPECT_TRUE(defaults.boolForKey("isLogin"));
+  // Made private at start, before any change.
+  EXPECT_EQ(modeOf(path), 0600u);
   defaults.setObject("user_email", QStringLiteral("a@b.c"));
   ASSERT_TRUE(defaults.synchronize());
   EXPECT_EQ(modeOf(path), 0600u);
@@ -179,10 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                       return filler.flush();
                     },
                     [](const QString& folder) { QFile::remove(folder + "/.filler"); }},
-        // A limit on the size of any file this process writes.
+        // A limit on the size of any file this process writes, the signal that a write past
+        // it sends left at its default action (which ends the process).
         FailingSave{"fileSizeLimit",
                     [](const QString&) {
-                      std::signal(SIGXFSZ, SIG_IGN);
+                      std::signal(SIGXFSZ, SIG_DFL);
                       const rlimit limit{16 * 1024, RLIM_INFINITY};
                       return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
                     },
@@ -190,6 +196,173 @@ INSTANTIATE_TEST_SUITE_P(
                       const rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
                       ::setrlimit(RLIMIT_FSIZE, &limit);
                     }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The files that saves cut short left beside the preferences, named as the writer names them
+// ("." and the file's name, a dot and six letters or digits), go at start; files of other
+// names, of another user or held by a live writer stay.
+TEST(UserDefaultsLeftovers, areRemovedAtStartWhenNoWriterHoldsThem) {
+  QTemporaryDir dir;
+  const auto make = [&](const QString& name) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"isLogin\": tr");
+  };
+  const QStringList leftovers{".defaults.json.a1B2c3", ".defaults.json.ZZZZZZ",
+                              ".defaults.json.000000"};
+  for (const QString& name : leftovers) make(name);
+  QStringList kept{".defaults.json.a1B2c", ".defaults.json.a1B2c3d", ".defaults.json.a1B-c3",
+                   ".other.json.a1B2c3",   "defaults.json.damaged",  ".defaults.json.held00"};
+  for (const QString& name : kept) make(name);
+  // A save under way holds its file locked (here, this test does).
+  const int held = ::open(QFile::encodeName(dir.filePath(".defaults.json.held00")).constData(),
+                          O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  if (::geteuid() == 0) {
+    make(".defaults.json.nobody");
+    ASSERT_EQ(
+        ::chown(QFile::encodeName(dir.filePath(".defaults.json.nobody")).constData(), 65534, 65534),
+        0);
+    kept << ".defaults.json.nobody";
+  }
+
+  platform::UserDefaults::setStandardPath(dir.filePath("defaults.json"));
+  EXPECT_FALSE(platform::UserDefaults::standard().boolForKey("isLogin"));
+  ::close(held);
+  QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  kept.sort();
+  EXPECT_EQ(left, kept);
+}
+
+// A preferences file that this process cannot read. As root, whom no mode stops, the process
+// takes the rights of another user (to whom the folder is given, so that a save could replace
+// the file); otherwise the file loses its reading right.
+class UnreadableFile {
+ public:
+  UnreadableFile(const QString& folder, const QString& path) : folder_(folder), path_(path) {}
+  ~UnreadableFile() { makeReadable(); }
+
+  bool makeUnreadable() {
+    if (::geteuid() != 0) return ::chmod(QFile::encodeName(path_).constData(), 0) == 0;
+    if (::chown(QFile::encodeName(folder_).constData(), 65534, 65534) != 0 ||
+        ::chmod(QFile::encodeName(path_).constData(), 0600) != 0 || ::seteuid(65534) != 0)
+      return false;
+    otherUser_ = true;
+    return true;
+  }
+  void makeReadable() {
+    if (otherUser_) {
+      otherUser_ = false;
+      EXPECT_EQ(::seteuid(0), 0);
+    } else {
+      ::chmod(QFile::encodeName(path_).constData(), 0600);
+    }
+  }
+
+ private:
+  QString folder_;
+  QString path_;
+  bool otherUser_ = false;
+};
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What happens to the preferences while their file cannot be read, and what the file holds once
+// it can be read again.
+struct WhileUnreadable {
+  const char* name;
+  void (*changes)(platform::UserDefaults& defaults);
+  QJsonObject expected;
+};
+
+void PrintTo(const WhileUnreadable& c, std::ostream* out) { *out << c.name; }
+
+class UserDefaultsUnreadable : public ::testing::TestWithParam<WhileUnreadable> {};
+
+const QJsonObject storedBefore{{"isLogin", true},       {"isPinSeted", true},
+                               {"dnsLastStatus", true}, {"blockedAppDetails", QJsonArray{"Chess"}},
+                               {"user_email", "a@b.c"}, {"CurrentLanguage", "en"}};
+
+QJsonObject storedWith(const QJsonObject& changes, const QStringList& removed = {}) {
+  QJsonObject object = storedBefore;
+  for (auto it = changes.begin(); it != changes.end(); ++it) object.insert(it.key(), *it);
+  for (const QString& key : removed) object.remove(key);
+  return object;
+}
+
+TEST_P(UserDefaultsUnreadable, neverWritesOverTheFileAndTakesItBackUnderTheChanges) {
+  QTemporaryDir dir;
+  ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+  const QString folder = dir.filePath("prefs");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + "/defaults.json";
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(storedBefore).toJson());
+  }
+  const QByteArray before = bytesOf(path);
+  UnreadableFile unreadable(folder, path);
+
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(unreadable.makeUnreadable());
+  platform::UserDefaults::setStandardPath(path);
+  auto& defaults = platform::UserDefaults::standard();
+  EXPECT_FALSE(defaults.boolForKey("dnsLastStatus"));
+  defaults.setBool("isPinSeted", false);  // as the status sync stores it on a first launch
+  GetParam().changes(defaults);
+  EXPECT_FALSE(defaults.synchronize());
+  unreadable.makeReadable();
+  const std::string output = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(bytesOf(path), before);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"defaults.json"});
+  const std::string named = path.toStdString();
+  EXPECT_NE(output.find("Preferences cannot be read from " + named + " (Permission denied)"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("Preferences not saved to " + named +
+                        " (it cannot be read: Permission denied); the previous file is kept"),
+            std::string::npos)
+      << output;
+
+  // Readable again: the next use takes the file in, the changes made meanwhile on top.
+  testing::internal::CaptureStdout();
+  const bool protection = defaults.boolForKey("dnsLastStatus");
+  EXPECT_TRUE(defaults.synchronize());
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Preferences read again from " + named),
+            std::string::npos);
+  EXPECT_TRUE(protection);
+  EXPECT_EQ(fileContent(path), GetParam().expected);
+  EXPECT_EQ(defaults.stringArrayForKey("blockedAppDetails"), QStringList{"Chess"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserDefaultsUnreadable,
+    ::testing::Values(
+        WhileUnreadable{
+            "keysSetAndRemoved",
+            [](platform::UserDefaults& defaults) {
+              defaults.setObject("CurrentLanguage", QStringLiteral("fr"));
+              defaults.setObject("user_name", QStringLiteral("Ann"));
+              defaults.removeObject("user_email");
+            },
+            storedWith({{"isPinSeted", false}, {"CurrentLanguage", "fr"}, {"user_name", "Ann"}},
+                       {"user_email"})},
+        // As the end of a session does it: the kept keys are those in memory, and the domain
+        // removed meanwhile is the one in memory.
+        WhileUnreadable{"domainRemoved",
+                        [](platform::UserDefaults& defaults) {
+                          defaults.setInteger("attemp", 2);
+                          defaults.removePersistentDomain();
+                          defaults.setBool("isLogin", false);
+                          defaults.setBool("isLoggedOut", true);
+                        },
+                        storedWith({{"isLogin", false}, {"isLoggedOut", true}}, {"isPinSeted"})}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
 #include <thread>
@@ -194,6 +195,21 @@ TEST_F(RunningApplications, neverFollowARegistrationThatBelongsToAnotherUser) {
   ASSERT_EQ(::chown(QFile::encodeName(record).constData(), 65534, 65534), 0);
   EXPECT_TRUE(platform::Workspace().runningApplications().isEmpty());
   EXPECT_TRUE(QFile::exists(record));
+}
+
+TEST_F(RunningApplications, aRegistrationFolderOfAnotherUserGivesWayToOneInTheDataFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
+  const QString taken = folder();
+  ASSERT_TRUE(taken.startsWith(runtime.path() + "/"));
+  ASSERT_EQ(::mkdir(QFile::encodeName(taken).constData(), 0700), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+
+  ASSERT_TRUE(platform::Workspace::registerCurrentApplication());
+  EXPECT_TRUE(folder().startsWith(
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/trevlin/"));
+  EXPECT_EQ(QFileInfo(folder()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+  EXPECT_EQ(listedPids(), QList<qint64>{::getpid()});
+  EXPECT_TRUE(QDir(taken).isEmpty());
 }
 
 }  // namespace

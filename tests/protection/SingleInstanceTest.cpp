@@ -5,12 +5,16 @@
 #include "support/ProgramProcess.h"
 #include "support/SocketPeer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 #include <memory>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +125,73 @@ TEST_F(SingleInstance, aCopyQuitsOnlyForAWholeTerminateLineWhateverItsPeersSendB
   EXPECT_TRUE(copy.output.contains("applicationWillTerminate")) << copy.output.constData();
   EXPECT_FALSE(QFile::exists(socket));
   EXPECT_FALSE(QFile::exists(registry() + QStringLiteral("/%1.json").arg(pid)));
+}
+
+// With XDG_RUNTIME_DIR unset, the runtime folder is one under the temporary folder, named after
+// the user, that another user made beforehand.
+class SingleInstanceWithoutRuntimeFolder : public SingleInstance {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
+    ASSERT_TRUE(mac.isValid()) << mac.errorString().toStdString();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("TMPDIR", temporary.path());
+    taken = temporary.filePath(QStringLiteral("runtime-") +
+                               QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
+    ASSERT_TRUE(takeFolder(taken));
+  }
+
+  // Makes `path` (and its parents) as another user's folder.
+  static bool takeFolder(const QString& path) {
+    return QDir().mkpath(path) && ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+  }
+
+  QTemporaryDir temporary;
+  QString taken;
+};
+
+TEST_F(SingleInstanceWithoutRuntimeFolder, theSecondCopyStillAsksTheFirstToQuit) {
+  auto first = std::make_unique<Copy>(environment);
+  ASSERT_TRUE(first->waitForOutput("Load Plist - ")) << first->output.constData();
+  Copy second(environment);
+  ASSERT_TRUE(second.waitForOutput("Load Plist - ")) << second.output.constData();
+
+  ASSERT_TRUE(first->waitForEnd()) << "two copies run side by side";
+  EXPECT_EQ(first->process.exitCode(), 0);
+  EXPECT_TRUE(first->output.contains("applicationWillTerminate")) << first->output.constData();
+  QTest::qWait(300);
+  EXPECT_EQ(second.process.state(), QProcess::Running);
+  // The copies kept to a private folder of the user's own; the other user's is left as it is.
+  const QStringList registrations =
+      QDir(home.filePath(".local/share/trevlin")).entryList({"trevlin-apps-*"}, QDir::Dirs);
+  ASSERT_EQ(registrations.size(), 1);
+  EXPECT_TRUE(
+      QFile::exists(home.filePath(".local/share/trevlin/" + registrations.first() +
+                                  QStringLiteral("/%1.json").arg(second.process.processId()))));
+  EXPECT_TRUE(QDir(taken).isEmpty());
+}
+
+TEST_F(SingleInstanceWithoutRuntimeFolder, aCopyWithNoPrivateFolderAtAllDoesNotStart) {
+  // The folder in the user's data folder is another user's too.
+  const QByteArray macHash = QCryptographicHash::hash(
+      QFile::encodeName(QDir::cleanPath(environment.value("TREVLIN_MAC_ROOT"))),
+      QCryptographicHash::Sha1);
+  ASSERT_TRUE(takeFolder(home.filePath(".local/share/trevlin/trevlin-apps-") +
+                         QString::fromLatin1(macHash.toHex().left(16))));
+
+  QProcess copy;
+  copy.setProcessEnvironment(environment);
+  copy.setProcessChannelMode(QProcess::MergedChannels);
+  copy.start(TREVLIN_PROGRAM, {});
+  ASSERT_TRUE(copy.waitForFinished(15000));
+  const QByteArray output = copy.readAll();
+  EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(copy.exitCode(), 1);
+  EXPECT_TRUE(
+      output.contains("This copy cannot be listed among the running copies (no folder "
+                      "private to this user); it ends"))
+      << output.constData();
+  EXPECT_FALSE(output.contains("Load Plist - "));
 }
 
 }  // namespace
