@@ -2,7 +2,6 @@
 // the local server (which counts the status syncs) over a simulated Mac.
 
 #include "app/SidebarViewController.h"
-#include "app/SplitViewController.h"
 #include "common/Configuration.h"
 #include "common/PreferenceKeys.h"
 #include "platform/Alert.h"
@@ -151,11 +150,7 @@ TEST(KeepOnTimer, runsWhileSignOutsAlertIsOpen) {
   ExportedMac env;
   ServiceHarness service({{PreferenceKey::dnsLastStatus, true}, {PreferenceKey::isLogin, true}});
   service.app.launch();
-  platform::Window* window = service.app.mainWindow();
-  ASSERT_TRUE(waitUntil([&] { return mainContentClass(window) == "SplitViewController"; }));
-  auto split = std::dynamic_pointer_cast<SplitViewController>(window->contentViewController());
-  auto sidebar =
-      std::dynamic_pointer_cast<SidebarViewController>(split->splitViewItems()[0]->viewController);
+  const auto sidebar = homeScreenSidebar(service.app.mainWindow());
   ASSERT_TRUE(sidebar);
   const QList<QTimer*> timers = minuteTimers();
   ASSERT_EQ(timers.size(), 1);

@@ -3,7 +3,6 @@
 // sign-out runs, and the program ends through its terminate path.
 
 #include "app/SidebarViewController.h"
-#include "app/SplitViewController.h"
 #include "common/PreferenceKeys.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
@@ -39,10 +38,7 @@ TEST_P(TerminateDuringAlert, closesSignOutsAlertWithNoChoiceAndEndsTheProgram) {
   application.installTerminationSignalHandlers();
   service.app.launch();
   platform::Window* window = service.app.mainWindow();
-  ASSERT_TRUE(waitUntil([&] { return mainContentClass(window) == "SplitViewController"; }));
-  auto split = std::dynamic_pointer_cast<SplitViewController>(window->contentViewController());
-  auto sidebar =
-      std::dynamic_pointer_cast<SidebarViewController>(split->splitViewItems()[0]->viewController);
+  const auto sidebar = homeScreenSidebar(window);
   ASSERT_TRUE(sidebar);
 
   bool asked = false;

@@ -105,9 +105,7 @@ TEST_F(ProtectionScreenTest, aRefusedSwitchShowsTheAdminAlertThenLogsAndChangesN
 TEST_F(ProtectionScreenTest, eachAppearanceShowsTheFactAndLeavingNeverChangesTheWish) {
   launch({{PreferenceKey::dnsLastStatus, true}});
   ASSERT_TRUE(showsOn(*screen));
-  auto split = std::dynamic_pointer_cast<SplitViewController>(window->contentViewController());
-  auto sidebar =
-      std::dynamic_pointer_cast<SidebarViewController>(split->splitViewItems()[0]->viewController);
+  const auto sidebar = homeScreenSidebar(window);
   ASSERT_TRUE(sidebar);
   const auto checkPutsTheFilterBack = [&] {
     EXPECT_TRUE(defaults().boolForKey(PreferenceKey::dnsLastStatus));
