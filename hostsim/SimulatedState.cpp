@@ -1,11 +1,14 @@
 #include "hostsim/SimulatedState.h"
 
+#include <arpa/inet.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <string_view>
 
 namespace trevlin::hostsim {
@@ -69,6 +72,23 @@ QString encodeFileName(const QString& name) {
 bool isStorableServiceName(const QString& name) {
   return !name.isEmpty() && !name.startsWith(QLatin1Char('*')) &&
          !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r'));
+}
+
+bool isServerAddress(const QString& text) {
+  const qsizetype percent = text.indexOf(QLatin1Char('%'));
+  const QByteArray address = (percent < 0 ? text : text.left(percent)).toLatin1();
+  unsigned char buffer[16];
+  if (percent < 0) {
+    return !address.isEmpty() && address.size() == text.size() &&
+           (inet_pton(AF_INET, address.constData(), buffer) == 1 ||
+            inet_pton(AF_INET6, address.constData(), buffer) == 1);
+  }
+  const QString zone = text.mid(percent + 1);
+  const bool zoneWord = !zone.isEmpty() && std::all_of(zone.begin(), zone.end(), [](QChar c) {
+    return c.unicode() < 128 && c.isLetterOrNumber();
+  });
+  return zoneWord && address.size() == percent &&
+         inet_pton(AF_INET6, address.constData(), buffer) == 1;
 }
 
 QStringList readLines(const QString& path) {

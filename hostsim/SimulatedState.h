@@ -69,6 +69,10 @@ QString encodeFileName(const QString& name);
 // (the disabled mark) and holds no line break.
 bool isStorableServiceName(const QString& name);
 
+// An address networksetup takes as a DNS server: IPv4, or IPv6 with or without a zone after a
+// "%" ("fe80::1%en0"), the zone an interface's name or number.
+bool isServerAddress(const QString& text);
+
 // Lines of a text file; a missing file has none. Empty lines and trailing carriage returns
 // are dropped.
 QStringList readLines(const QString& path);

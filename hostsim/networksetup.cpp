@@ -2,8 +2,6 @@
 // servers, over the simulated Mac's state. Like the Mac's tool it prints its results and its
 // errors on standard output.
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 
 #include "hostsim/SimulatedState.h"
@@ -17,14 +15,6 @@ constexpr int invalidParameters = 4;
 constexpr int notPermitted = 14;
 
 const QString parametersNotValid = QStringLiteral("** Error: The parameters were not valid.\n");
-
-bool isIpAddress(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
-  if (bytes.isEmpty() || bytes.size() != text.size()) return false;
-  unsigned char buffer[16];
-  return inet_pton(AF_INET, bytes.constData(), buffer) == 1 ||
-         inet_pton(AF_INET6, bytes.constData(), buffer) == 1;
-}
 
 bool isListed(const ToolRun& run, const QString& service) {
   const QList<ServiceEntry> services = readServices(run.paths());
@@ -63,7 +53,7 @@ int setDnsServers(const ToolRun& run, const QString& service, QStringList server
   if (servers.size() == 1 &&
       servers.first().compare(QLatin1String("empty"), Qt::CaseInsensitive) == 0) {
     servers.clear();
-  } else if (!std::all_of(servers.begin(), servers.end(), isIpAddress)) {
+  } else if (!std::all_of(servers.begin(), servers.end(), isServerAddress)) {
     run.out(parametersNotValid);
     return invalidParameters;
   }

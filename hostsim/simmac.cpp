@@ -2,8 +2,6 @@
 // applications, opens one (it becomes the active application, which the program watches), and
 // reads or changes the DNS servers of a network service.
 
-#include <arpa/inet.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -80,13 +78,6 @@ QString defaultIdentifier(const QString& name) {
   for (const QChar c : name.toLower())
     if (c.isLetterOrNumber() && c.unicode() < 128) word += c;
   return QStringLiteral("com.example.") + (word.isEmpty() ? QStringLiteral("app") : word);
-}
-
-bool isIpAddress(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
-  unsigned char buffer[16];
-  return bytes.size() == text.size() && (inet_pton(AF_INET, bytes.constData(), buffer) == 1 ||
-                                         inet_pton(AF_INET6, bytes.constData(), buffer) == 1);
 }
 
 class Mac {
@@ -168,7 +159,7 @@ class Mac {
     if (servers.size() == 1 && servers.first().compare("empty", Qt::CaseInsensitive) == 0)
       addresses.clear();
     for (const QString& address : addresses)
-      if (!isIpAddress(address))
+      if (!isServerAddress(address))
         return fail(QStringLiteral("\"%1\" is not an IP address").arg(address));
     if (!writeDnsServers(paths_, service, addresses))
       return fail(QStringLiteral("cannot write the DNS servers of ") + service);

@@ -49,10 +49,12 @@ void AppDelegate::applicationDidFinishLaunching(const platform::Notification&) {
   shared->notificationCenter().addObserver(
       this, platform::Workspace::didActivateApplicationNotification,
       [this](const platform::Notification& notification) { printMe(notification); });
-  reapplyFilteringDNS();
+  // The keep-on timer runs from before the re-apply, whose failure alert holds the launch until
+  // it is closed.
   platform::scheduledTimer(60.0, true, [self = QPointer<AppDelegate>(this)] {
     if (self) self->keepDNSON();
   });
+  reapplyFilteringDNS();
   installLaunchAgent();
 }
 
@@ -88,8 +90,9 @@ void AppDelegate::reapplyFilteringDNS() {
     if (inPlace) {
       CommonWS::shared().syncURL({});
     } else {
-      showAlert(ooopsText(), requiresAdminPrivilegesText());
-      diagnostics::line(QStringLiteral("found error in starting protaction"));
+      showAlertInTurn(ooopsText(), requiresAdminPrivilegesText(), [] {
+        diagnostics::line(QStringLiteral("found error in starting protaction"));
+      });
     }
   });
 }

@@ -1,9 +1,13 @@
 #include "platform/Alert.h"
 
+#include "platform/MainQueue.h"
+
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace platform {
 
@@ -16,6 +20,20 @@ struct TestMode {
 TestMode& testMode() {
   static TestMode mode;
   return mode;
+}
+
+// An alert while it runs, with its buttons.
+struct OpenAlert {
+  const Alert* alert;
+  QList<QPointer<QPushButton>> buttons;
+};
+QList<OpenAlert>& openList() {
+  static QList<OpenAlert> list;
+  return list;
+}
+QList<std::function<void()>>& waitingForNone() {
+  static QList<std::function<void()>> list;
+  return list;
 }
 }  // namespace
 
@@ -57,12 +75,34 @@ int Alert::runModal() {
   if (mode.enabled) {
     mode.history.append(*this);
     int index = mode.answer ? mode.answer(*this) : 0;
-    if (index < 0 || index >= pushButtons.size()) index = 0;
-    QTimer::singleShot(0, pushButtons[index], &QPushButton::click);
+    if (index != leaveOpen) {
+      if (index < 0 || index >= pushButtons.size()) index = 0;
+      QTimer::singleShot(0, pushButtons[index], &QPushButton::click);
+    }
   }
+  openList().append({this, {pushButtons.begin(), pushButtons.end()}});
   box.exec();
-  const int index = static_cast<int>(pushButtons.indexOf(box.clickedButton()));
-  return firstButtonReturn + (index < 0 ? 0 : index);
+  openList().removeLast();
+  if (openList().isEmpty()) {
+    for (auto& work : std::exchange(waitingForNone(), {})) MainQueue::async(std::move(work));
+  }
+  // A terminate ends every event loop, this alert's too, with no button pressed.
+  const auto index = pushButtons.indexOf(box.clickedButton());
+  return index < 0 ? modalResponseAbort : firstButtonReturn + static_cast<int>(index);
+}
+
+QList<const Alert*> Alert::openAlerts() {
+  QList<const Alert*> alerts;
+  for (const OpenAlert& open : openList()) alerts.append(open.alert);
+  return alerts;
+}
+
+void Alert::whenNoneOpen(std::function<void()> work) {
+  if (openList().isEmpty()) {
+    MainQueue::async(std::move(work));
+  } else {
+    waitingForNone().append(std::move(work));
+  }
 }
 
 void Alert::enableTestMode() { testMode().enabled = true; }
@@ -75,5 +115,13 @@ void Alert::setTestAnswerer(std::function<int(const Alert&)> answer) {
 const QList<Alert>& Alert::history() { return testMode().history; }
 
 void Alert::clearHistory() { testMode().history.clear(); }
+
+bool Alert::pressButton(int index) {
+  if (openList().isEmpty()) return false;
+  const QPointer<QPushButton> button = openList().last().buttons.value(index);
+  if (!button) return false;
+  button->click();
+  return true;
+}
 
 }  // namespace platform

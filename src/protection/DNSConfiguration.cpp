@@ -53,17 +53,29 @@ bool isIPv4Address(const QString& text) {
          });
 }
 
-// An IPv4 address, or an IPv6 address written with hexadecimal digits, colons and dots only.
+// The zone of a scoped IPv6 address, as networksetup prints it after a "%" ("en0"): an
+// interface's name or number, ASCII letters and digits only.
+bool isZone(const QString& text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  });
+}
+
+// An IPv4 address, or an IPv6 address written with hexadecimal digits, colons and dots only,
+// with or without a zone ("fe80::1%en0").
 bool isServerAddress(const QString& text) {
   if (isIPv4Address(text)) return true;
+  const qsizetype percent = text.indexOf(u'%');
+  if (percent >= 0 && !isZone(text.mid(percent + 1))) return false;
+  const QString address = percent >= 0 ? text.left(percent) : text;
   const auto ipv6Character = [](QChar c) {
     return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') ||
            c == u':' || c == u'.';
   };
-  if (!text.contains(u':') || !std::all_of(text.begin(), text.end(), ipv6Character))
+  if (!address.contains(u':') || !std::all_of(address.begin(), address.end(), ipv6Character))
     return false;
-  in6_addr address{};
-  return ::inet_pton(AF_INET6, text.toLatin1().constData(), &address) == 1;
+  in6_addr parsed{};
+  return ::inet_pton(AF_INET6, address.toLatin1().constData(), &parsed) == 1;
 }
 
 // `text` as one shell word: in single quotes, each single quote written as '\''.
@@ -95,6 +107,10 @@ QStringList listingLines(const QString& listing) {
   lines.removeAll(QString());
   return lines;
 }
+
+// Whether `listing` is what networksetup prints for a listing: its explanation comes first. Any
+// other output (an error, nothing at all) says nothing of which services exist.
+bool isListing(const QString& listing) { return listingLines(listing).value(0) == listingHeader; }
 
 // The service name a listing line stands for; empty for a line that names none.
 QString serviceOfLine(const QString& line, bool first) {
@@ -220,6 +236,21 @@ void DNSConfiguration::listServices() {
   for (auto it = statusStrings_.begin(); it != statusStrings_.end();) {
     it = availableServices.contains(it.key()) ? std::next(it) : statusStrings_.erase(it);
   }
+  if (isListing(availableServicesString)) forgetUnlistedServices();
+}
+
+void DNSConfiguration::forgetUnlistedServices() {
+  QVariantMap kept = keptServers();
+  bool changed = false;
+  for (auto it = kept.begin(); it != kept.end();) {
+    if (availableServices.contains(it.key())) {
+      ++it;
+    } else {
+      it = kept.erase(it);
+      changed = true;
+    }
+  }
+  if (changed) storeKeptServers(kept);
 }
 
 void DNSConfiguration::queryServices() {
@@ -237,7 +268,11 @@ void DNSConfiguration::refreshDNSStatus() {
 bool DNSConfiguration::allServicesFiltered() const {
   return !availableServices.isEmpty() &&
          std::all_of(availableServices.begin(), availableServices.end(),
-                     [this](const QString& s) { return holdsAddress(statusString(s), dnsIP); });
+                     [this](const QString& s) { return holdsFilterAlone(s); });
+}
+
+bool DNSConfiguration::holdsFilterAlone(const QString& service) const {
+  return serversInOutput(statusString(service)) == QStringList{dnsIP};
 }
 
 bool DNSConfiguration::anyServiceFiltered() const {
@@ -301,22 +336,25 @@ void DNSConfiguration::turnProtectionOff(const std::function<void(bool)>& comple
   refreshDNSStatus();
   QVariantMap kept = keptServers();
   for (const QString& service : availableServices) {
+    const auto held = serversInOutput(statusString(service));
+    // A service without the filter keeps its servers: whatever was kept for it, those were set
+    // since.
+    if (held && !held->contains(dnsIP)) continue;
     QStringList servers;
     if (kept.contains(service)) {
       servers = keptAddresses(kept.value(service));
-    } else if (const auto held = serversInOutput(statusString(service))) {
-      // Nothing kept: a service without the filter keeps its servers, one that holds it (put
-      // there before anything was kept) loses only the filter.
-      if (!held->contains(dnsIP)) continue;
+    } else if (held) {
+      // Nothing kept: the filter was put there before anything was kept, and only it goes.
       servers = *held;
       servers.removeAll(dnsIP);
     }
-    // A service whose servers cannot be read is cleared.
+    // A service whose servers cannot be read gets its kept servers back, or is cleared.
     const QString output = shell(setCommand(service, serverWords(servers)));
     if (service == serviceName(networkservices::Ethernet)) diagnostics::line(output);
   }
   refreshDNSStatus();
-  // What is put back is no longer kept; a service that still holds the filter keeps its servers.
+  // What is put back, or was set since, is no longer kept; a service that still holds the filter
+  // keeps its servers.
   bool changed = false;
   for (const QString& service : availableServices) {
     if (kept.contains(service) && !holdsAddress(statusString(service), dnsIP)) {

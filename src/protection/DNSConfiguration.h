@@ -10,8 +10,8 @@
 // enabled or disabled, at the filter address with networksetup, puts back the servers each
 // service held before, reads them back and answers whether protection is in place. The listing
 // is read again before every switch and every read-back, so a service that appears or is
-// enabled later is filtered at the next check. Used from the main thread only; every command
-// runs synchronously.
+// enabled later is filtered at the next check, and one that is gone has its kept servers
+// forgotten. Used from the main thread only; every command runs synchronously.
 class DNSConfiguration {
  public:
   // The services every Mac is expected to have; their command-line tokens and log labels are
@@ -45,10 +45,11 @@ class DNSConfiguration {
   // listed service unless the last read-back found all of them filtered, reads back and calls
   // the completion, before returning, with allServicesFiltered().
   void turnProtectionOn(const std::function<void(bool)>& completion);
-  // Puts back the kept servers of every listed service ("Empty" where none were kept as held),
-  // takes the filter address off a service that holds it with nothing kept (and clears one
-  // whose servers cannot be read), leaves any other service as it is, reads back and calls
-  // the completion, before returning, with whether no listed service holds the filter.
+  // On every listed service that holds the filter address (or whose servers cannot be read),
+  // puts back its kept servers ("Empty" where none were kept as held), or with nothing kept
+  // takes the filter address off it (and clears one whose servers cannot be read); leaves any
+  // other service as it is, its kept servers forgotten; reads back and calls the completion,
+  // before returning, with whether no listed service holds the filter.
   void turnProtectionOff(const std::function<void(bool)>& completion);
   // Reads back, then allServicesFiltered().
   bool isProtectionActive();
@@ -60,7 +61,8 @@ class DNSConfiguration {
   // each output.
   void refreshDNSStatus();
   // On the listing and outputs of the last read-back, with no command run: at least one service
-  // is listed and every listed service holds the filter address.
+  // is listed and every listed service holds the filter address as its one and only server.
+  // A service that holds another server beside it resolves through that one too.
   bool allServicesFiltered() const;
 
   // The output of the last DNS-server query of a listed service; empty for any other.
@@ -75,6 +77,11 @@ class DNSConfiguration {
   void listServices();
   void queryServices();
   bool anyServiceFiltered() const;
+  // On the last read-back: the filter address is the service's one and only server.
+  bool holdsFilterAlone(const QString& service) const;
+  // Drops the kept servers of every service the last listing no longer names: a service of that
+  // name that comes back later is another one, with servers of its own.
+  void forgetUnlistedServices();
   // Stores the servers `service` holds now, less the filter address, unless some are kept for
   // it already.
   void keepServers(const QString& service);

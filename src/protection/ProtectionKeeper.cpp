@@ -9,22 +9,15 @@
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/MacPaths.h"
-#include "platform/MainQueue.h"
 #include "platform/Process.h"
 #include "platform/UserDefaults.h"
 #include "protection/DNSConfiguration.h"
 #include "service/CommonWS.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QWidget>
 #include <filesystem>
-#include <functional>
 #include <system_error>
-#include <utility>
 
 namespace {
 
@@ -65,46 +58,11 @@ void loadLaunchAgent(const QString& path) {
   diagnostics::line(QStringLiteral("Load Plist - ") + text);
 }
 
-// Runs `then` once, on the main queue, after `modal` is hidden or destroyed.
-class AfterModal : public QObject {
- public:
-  AfterModal(QWidget* modal, std::function<void()> then) : QObject(modal), then_(std::move(then)) {
-    modal->installEventFilter(this);
-  }
-  ~AfterModal() override { fire(); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Hide) {
-      fire();
-      deleteLater();
-    }
-    return false;
-  }
-
- private:
-  void fire() {
-    if (then_) platform::MainQueue::async(std::exchange(then_, nullptr));
-  }
-  std::function<void()> then_;
-};
-
 }  // namespace
 
 void AppDelegate::keepDNSON() {
-  // A check never runs inside a modal alert: like a timer of the default run-loop mode it
-  // waits until the alert is closed, so failure alerts never pile up on top of each other.
-  if (QWidget* modal = QApplication::activeModalWidget();
-      modal && modal->windowModality() == Qt::ApplicationModal) {
-    static bool waiting = false;
-    if (waiting) return;
-    waiting = true;
-    new AfterModal(modal, [self = QPointer<AppDelegate>(this)] {
-      waiting = false;
-      if (self) self->keepDNSON();
-    });
-    return;
-  }
+  // The check runs on time whatever window, sheet or alert is open; only the alert it may have
+  // to show waits for its turn.
   if (!platform::UserDefaults::standard().boolForKey(PreferenceKey::dnsLastStatus)) return;
   DNSConfiguration& engine = DNSConfiguration::shared();
   if (!engine.isDNSConfigured()) {
@@ -126,8 +84,9 @@ void AppDelegate::reapplyCompleted(bool success) {
                       serverListText(DNSConfiguration::shared().currentDNSServers()));
     diagnostics::line(separatorLine);
   } else {
-    showAlert(ooopsText(), requiresAdminPrivilegesText());
-    diagnostics::line(QStringLiteral("found error in starting protaction"));
+    showAlertInTurn(ooopsText(), requiresAdminPrivilegesText(), [] {
+      diagnostics::line(QStringLiteral("found error in starting protaction"));
+    });
   }
 }
 

@@ -180,12 +180,6 @@ void ProtectionViewController::viewWillAppear() {
   applyLocalizedTexts();
 }
 
-void ProtectionViewController::viewDidDisappear() {
-  platform::ViewController::viewDidDisappear();
-  platform::UserDefaults::standard().setBool(PreferenceKey::dnsLastStatus,
-                                             protection == Protection::on);
-}
-
 void ProtectionViewController::OnOffCenter(QObject*) {
   pendingPinAction = PendingPinAction::protectionOff;
   platform::MainQueue::async([weak = weakSelf()] {

@@ -18,7 +18,9 @@ class VerifyPin;
 // The protection screen, the home screen's first content: shows whether the filtering DNS is
 // on, switches it with one button, opens the PIN set-up sheet, brings the live chat window
 // forward and uninstalls the application. Turning protection off and uninstalling wait for the
-// PIN check while PIN protection is on ("isPinEnable").
+// PIN check while PIN protection is on ("isPinEnable"). The screen shows whether the filter is
+// in place; the wish ("dnsLastStatus") changes only through its button and the uninstall, never
+// by showing or leaving the screen.
 class ProtectionViewController : public platform::ViewController {
   Q_OBJECT
 
@@ -67,7 +69,6 @@ class ProtectionViewController : public platform::ViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear() override;
-  void viewDidDisappear() override;
 
  private:
   void showAdminAlert(const QString& logLine);

@@ -1,8 +1,11 @@
 // The launch sequence's re-apply of the filtering DNS and its 60-second keep-on timer, against
 // the local server (which counts the status syncs) over a simulated Mac.
 
+#include "app/SidebarViewController.h"
 #include "common/Configuration.h"
 #include "common/PreferenceKeys.h"
+#include "platform/Alert.h"
+#include "platform/UserDefaults.h"
 #include "protection/ProtectionFixture.h"
 #include "service/ServiceHarness.h"
 
@@ -87,6 +90,84 @@ TEST(KeepOnTimer, isStartedAtLaunchAndItsCheckPutsTheFilterBackThenSyncs) {
   EXPECT_TRUE(mended.filter("SET THE DNS IP - ").size() >= 1);
   EXPECT_EQ(env.mac.dnsServers("Wi-Fi"), QStringList{filter()});
   EXPECT_TRUE(waitUntil([&] { return !service.server->requestsTo("sync-url").empty(); }));
+}
+
+// Runs the timer's own check once, sooner than in a minute, and waits for it.
+void tick(QTimer* timer) {
+  timer->start(10);
+  QTest::qWait(50);
+  timer->start(60000);
+}
+
+// Every service holds the filter as its one and only server, and the wish is on.
+::testing::AssertionResult filteredAndWished(const trevlin::hostsim::SimulatedMac& mac) {
+  for (const auto& s : mac.services()) {
+    if (s.dnsServers != QStringList{filter()})
+      return ::testing::AssertionFailure() << s.name.toStdString() << " holds "
+                                           << s.dnsServers.join(u' ').toStdString();
+  }
+  if (!platform::UserDefaults::standard().boolForKey(PreferenceKey::dnsLastStatus))
+    return ::testing::AssertionFailure() << "dnsLastStatus is not true";
+  return ::testing::AssertionSuccess();
+}
+
+// Runs `work` inside the first alert that says `message`, which stays open until `work` closes it.
+void insideAlert(const QString& message, std::function<void()> work) {
+  platform::Alert::setTestAnswerer([message, work](const platform::Alert& alert) {
+    if (alert.informativeText != message && alert.messageText != message) return 0;
+    QTimer::singleShot(0, work);
+    return platform::Alert::leaveOpen;
+  });
+}
+
+// The launch's "Requires admin privileges" holds the launch until it is closed, but not the
+// timer: its checks put the filter back while the alert is open.
+TEST(KeepOnTimer, runsWhileTheLaunchsAlertIsOpen) {
+  ExportedMac env;
+  const QStringList services{"Ethernet", "Wi-Fi", "Thunderbolt Bridge"};
+  for (const QString& name : services) ASSERT_TRUE(env.mac.setRefusing(name));
+  ServiceHarness service({{PreferenceKey::dnsLastStatus, true}, {PreferenceKey::isLogin, true}});
+  bool ranInside = false;
+  insideAlert("Requires admin privileges", [&] {
+    ranInside = true;
+    const QList<QTimer*> timers = minuteTimers();
+    EXPECT_EQ(timers.size(), 1);
+    for (const QString& name : services) EXPECT_TRUE(env.mac.setRefusing(name, false));
+    if (!timers.isEmpty()) tick(timers.first());
+    EXPECT_TRUE(filteredAndWished(env.mac));
+    EXPECT_TRUE(platform::Alert::pressButton(0));
+  });
+  const QStringList printed = printedLines([&] { service.app.launch(); });
+  EXPECT_TRUE(ranInside);
+  EXPECT_TRUE(protection_testing::containsInOrder(
+      printed, {"SET THE DNS IP - *", "found error in starting protaction"}));
+  EXPECT_EQ(platform::Alert::history().size(), 1);
+  EXPECT_TRUE(filteredAndWished(env.mac));
+}
+
+// Sign-out's "Are you sure?" left open while someone puts a public server beside the filter.
+TEST(KeepOnTimer, runsWhileSignOutsAlertIsOpen) {
+  ExportedMac env;
+  ServiceHarness service({{PreferenceKey::dnsLastStatus, true}, {PreferenceKey::isLogin, true}});
+  service.app.launch();
+  const auto sidebar = homeScreenSidebar(service.app.mainWindow());
+  ASSERT_TRUE(sidebar);
+  const QList<QTimer*> timers = minuteTimers();
+  ASSERT_EQ(timers.size(), 1);
+  ASSERT_TRUE(filteredAndWished(env.mac));
+
+  bool ranInside = false;
+  insideAlert("Are you sure?", [&] {
+    ranInside = true;
+    EXPECT_TRUE(env.mac.setDnsServers("Wi-Fi", {"8.8.8.8", filter()}));
+    tick(timers.first());
+    EXPECT_TRUE(filteredAndWished(env.mac));
+    EXPECT_TRUE(platform::Alert::pressButton(1));
+  });
+  const QStringList printed = printedLines([&] { sidebar->optionButton(6)->click(); });
+  EXPECT_TRUE(ranInside);
+  EXPECT_TRUE(protection_testing::containsInOrder(printed, {"SET THE DNS IP - *", "Cancel Tapped"}));
+  EXPECT_TRUE(filteredAndWished(env.mac));
 }
 
 }  // namespace

@@ -120,7 +120,16 @@ TEST(Engine, readsTheServersOnlyFromAListOfAddressesOrTheSentenceForNone) {
       {"1.2.3.4.5\n", std::nullopt},
       {"1..2.3\n", std::nullopt},
       {QStringLiteral("\u0661.1.1.1\n"), std::nullopt},
-      {"fe80::1%en0\n", std::nullopt},
+      // A scoped address as networksetup prints it; its zone is an interface's name or number.
+      {"fe80::1%en0\nfe80::2%12\n", QStringList{"fe80::1%en0", "fe80::2%12"}},
+      {"fe80::1%\n", std::nullopt},
+      {"fe80::1%en0;id\n", std::nullopt},
+      {"fe80::1%en 0\n", std::nullopt},
+      {"fe80::1%%en0\n", std::nullopt},
+      {"fe80::1%en0%en1\n", std::nullopt},
+      {QStringLiteral("fe80::1%en\u0660\n"), std::nullopt},
+      {"1.2.3.4%en0\n", std::nullopt},
+      {"%en0\n", std::nullopt},
       {"12:34\n", std::nullopt},
       // IPv6 addresses made only of the allowed characters are still parsed whole.
       {"1:2:3:4:5:6:7:8\n::\n1:2:3:4:5:6:1.2.3.4\n",
@@ -168,14 +177,61 @@ TEST(Engine, servicesWhoseServersCannotBeReadAreNeverReportedFilteredAndAreClear
     EXPECT_TRUE(env.mac.dnsServers(service).isEmpty()) << service;
 }
 
-TEST(Engine, onAReachableNetworkEveryListedServiceStillDecides) {
+// A service resolves through every server it holds: it is filtered only with the filter alone.
+TEST(Engine, onAReachableNetworkEveryListedServiceStillDecidesAndOnlyTheFilterAloneCounts) {
   EngineEnv env;  // the harness's network can be reached
-  ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", {"8.8.8.8", filter}));
-  DNSConfiguration engine(filter);
-  EXPECT_FALSE(engine.isProtectionActive());
   for (const char* name : {"Ethernet", "Thunderbolt Bridge"})
     ASSERT_TRUE(env.mac.setDnsServers(name, {filter}));
+  DNSConfiguration engine(filter);
+  for (const QStringList& others :
+       {QStringList{}, QStringList{"8.8.8.8", filter}, QStringList{filter, "8.8.8.8"},
+        QStringList{filter, "fe80::1%en0"}, QStringList{"10.0.0.50"}}) {
+    ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", others));
+    EXPECT_FALSE(engine.isProtectionActive()) << others.join(u' ').toStdString();
+    EXPECT_FALSE(engine.isDNSConfigured());
+  }
+  ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", {filter}));
   EXPECT_TRUE(engine.isProtectionActive());
+  EXPECT_TRUE(engine.isDNSConfigured());
+
+  // Turning on after a read-back that found the filter among others sets it back alone.
+  ASSERT_TRUE(env.mac.setDnsServers("Ethernet", {filter, "8.8.8.8"}));
+  EXPECT_FALSE(engine.isProtectionActive());
+  bool on = false;
+  engine.turnProtectionOn([&](bool r) { on = r; });
+  EXPECT_TRUE(on);
+  EXPECT_EQ(env.mac.dnsServers("Ethernet"), QStringList{filter});
+}
+
+// The kept servers are the person's own: those of a service that is gone are forgotten (a
+// listing that cannot be read forgets nothing), and servers set since on a service that no
+// longer holds the filter stay as they are when protection is turned off.
+TEST(Engine, keptServersGoWithTheirServiceAndNeverReplaceServersSetSince) {
+  EngineEnv env;
+  ASSERT_TRUE(env.mac.setServices({{"Wi-Fi", {"8.8.8.8"}}, {"USB LAN", {"9.9.9.9"}}}));
+  DNSConfiguration engine(filter);
+  engine.turnProtectionOn([](bool) {});
+  auto& defaults = platform::UserDefaults::standard();
+  const auto kept = [&] { return defaults.object(PreferenceKey::dnsServersBeforeFilter).toMap(); };
+  ASSERT_EQ(kept().keys(), QStringList({"USB LAN", "Wi-Fi"}));
+
+  ASSERT_TRUE(env.mac.setServices({{"Wi-Fi", {filter}}}));
+  ASSERT_TRUE(env.mac.setQuiet("networksetup", "-listallnetworkservices"));
+  engine.isProtectionActive();
+  EXPECT_EQ(kept().keys(), QStringList({"USB LAN", "Wi-Fi"}));
+  ASSERT_TRUE(env.mac.setQuiet("networksetup", "-listallnetworkservices", false));
+  engine.isProtectionActive();
+  EXPECT_EQ(kept().keys(), QStringList{"Wi-Fi"});
+
+  // The service comes back with servers of its own; Wi-Fi is changed while protected.
+  ASSERT_TRUE(env.mac.setServices({{"Wi-Fi", {"1.1.1.1"}}, {"USB LAN", {"1.2.3.4"}}}));
+  bool off = false;
+  engine.turnProtectionOff([&](bool r) { off = r; });
+  EXPECT_TRUE(off);
+  EXPECT_EQ(env.mac.dnsServers("USB LAN"), QStringList{"1.2.3.4"});
+  EXPECT_EQ(env.mac.dnsServers("Wi-Fi"), QStringList{"1.1.1.1"});
+  EXPECT_FALSE(defaults.object(PreferenceKey::dnsServersBeforeFilter).isValid());
+  EXPECT_TRUE(networksetupCalls(env.mac).filter("-setdnsservers|Wi-Fi|8.8.8.8").isEmpty());
 }
 
 TEST(Engine, currentServersNameEthernetAndWiFiAlwaysThenTheBridgeAndEveryOtherListedService) {

@@ -33,6 +33,23 @@ using Servers = std::map<QString, QStringList>;
 const QString F = QStringLiteral("<filter>");
 const QString quotedName = QStringLiteral("Bob's \"Dock\" $(echo x) \\ 1/2;");
 
+// The kept servers as the preferences file on disk holds them: what the next launch reads.
+Servers keptOnDisk() {
+  QFile file(platform::UserDefaults::standard().path());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QJsonObject kept = QJsonDocument::fromJson(file.readAll())
+                               .object()
+                               .value(PreferenceKey::dnsServersBeforeFilter)
+                               .toObject();
+  Servers servers;
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    QStringList list;
+    for (const QJsonValue& value : it->toArray()) list << value.toString();
+    servers[it.key()] = list;
+  }
+  return servers;
+}
+
 struct MacCase {
   std::string name;
   QList<NetworkService> services;  // the Mac before protection, in listing order
@@ -135,6 +152,59 @@ const std::vector<MacCase> macs = {
      {{"Ethernet", {"2606:4700:4700::1111"}},
       {"Wi-Fi", {"8.8.8.8", "8.8.4.4"}},
       {"Thunderbolt Bridge", {}}}},
+    // A server beside the filter is a way around it, first or last: the filter goes back alone,
+    // and what turning off puts back is still what the services held before protection.
+    {"aPublicServerBeforeTheFilter",
+     {{"Ethernet", {}}, {"Wi-Fi", {"1.1.1.1"}}},
+     {},
+     true,
+     {{"Ethernet", {F}}, {"Wi-Fi", {F}}},
+     {{"Ethernet", {}}, {"Wi-Fi", {"1.1.1.1"}}},
+     [](SimulatedMac& mac, const QString& filter) {
+       ASSERT_TRUE(mac.setDnsServers("Wi-Fi", {"8.8.8.8", filter}));
+     },
+     {{"Ethernet", {F}}, {"Wi-Fi", {F}}},
+     true,
+     {{"Ethernet", {}}, {"Wi-Fi", {"1.1.1.1"}}}},
+    {"aPublicServerAfterTheFilter",
+     {{"Ethernet", {}}, {"Wi-Fi", {}}},
+     {},
+     true,
+     {{"Ethernet", {F}}, {"Wi-Fi", {F}}},
+     {{"Ethernet", {}}, {"Wi-Fi", {}}},
+     [](SimulatedMac& mac, const QString& filter) {
+       ASSERT_TRUE(mac.setDnsServers("Ethernet", {filter, "2001:4860:4860::8888"}));
+     },
+     {{"Ethernet", {F}}, {"Wi-Fi", {F}}},
+     true,
+     {{"Ethernet", {}}, {"Wi-Fi", {}}}},
+    {"scopedIPv6Server",
+     {{"Ethernet", {}}, {"Wi-Fi", {"fe80::1%en0", "8.8.8.8"}}},
+     {},
+     true,
+     {{"Ethernet", {F}}, {"Wi-Fi", {F}}},
+     {{"Ethernet", {}}, {"Wi-Fi", {"fe80::1%en0", "8.8.8.8"}}},
+     [](SimulatedMac& mac, const QString&) { ASSERT_TRUE(mac.setDnsServers("Ethernet", {})); },
+     {{"Ethernet", {F}}, {"Wi-Fi", {F}}},
+     true,
+     {{"Ethernet", {}}, {"Wi-Fi", {"fe80::1%en0", "8.8.8.8"}}}},
+    // A service that goes takes its kept servers with it: the one of that name that comes back
+    // has its own, and those are what turning off puts back.
+    {"aServiceRemovedAndBackWithOtherServers",
+     {{"Wi-Fi", {}}, {"USB LAN", {"9.9.9.9"}}},
+     {},
+     true,
+     {{"Wi-Fi", {F}}, {"USB LAN", {F}}},
+     {{"Wi-Fi", {}}, {"USB LAN", {"9.9.9.9"}}},
+     [](SimulatedMac& mac, const QString& filter) {
+       ASSERT_TRUE(mac.setServices({{"Wi-Fi", {filter}}}));
+       EXPECT_TRUE(DNSConfiguration::shared().isProtectionActive());
+       EXPECT_EQ(keptOnDisk(), (Servers{{"Wi-Fi", {}}}));
+       ASSERT_TRUE(mac.setServices({{"Wi-Fi", {filter}}, {"USB LAN", {"1.2.3.4"}}}));
+     },
+     {{"Wi-Fi", {F}}, {"USB LAN", {F}}},
+     true,
+     {{"Wi-Fi", {}}, {"USB LAN", {"1.2.3.4"}}}},
     {"noServicesAtAll", {}, {}, false, {}, {}, [](SimulatedMac&, const QString&) {}, {}, true, {}},
 };
 
@@ -152,23 +222,6 @@ Servers withFilter(const Servers& servers, const QString& filter) {
 Servers macServers(const SimulatedMac& mac) {
   Servers servers;
   for (const NetworkService& service : mac.services()) servers[service.name] = service.dnsServers;
-  return servers;
-}
-
-// The kept servers as the preferences file on disk holds them: what the next launch reads.
-Servers keptOnDisk() {
-  QFile file(platform::UserDefaults::standard().path());
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QJsonObject kept = QJsonDocument::fromJson(file.readAll())
-                               .object()
-                               .value(PreferenceKey::dnsServersBeforeFilter)
-                               .toObject();
-  Servers servers;
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    QStringList list;
-    for (const QJsonValue& value : it->toArray()) list << value.toString();
-    servers[it.key()] = list;
-  }
   return servers;
 }
 

@@ -3,6 +3,7 @@
 
 #include "ProtectionFixture.h"
 #include "common/Configuration.h"
+#include "common/Alerts.h"
 #include "common/Diagnostics.h"
 #include "common/PreferenceKeys.h"
 #include "platform/Alert.h"
@@ -142,27 +143,42 @@ TEST_F(KeepOn, aServiceThatRefusesGivesTheAdminAlertAndThenTheLogLine) {
   EXPECT_FALSE(printed.filter("SET THE DNS IP").size());
 }
 
-TEST_F(KeepOn, aCheckDueWhileAModalAlertIsOpenWaitsUntilItClosesAndThenRunsOnce) {
+// An open alert holds no check back: the filter is put back while it is open, and a failure
+// the check has to show waits until that alert is closed, shown once however many checks failed.
+TEST_F(KeepOn, aCheckRunsWhileAnAlertIsOpenAndItsFailureAlertWaitsForItsTurn) {
   launch();
-  ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", {}));
-  QDialog modal;
-  modal.setWindowModality(Qt::ApplicationModal);
-  bool ranWhileOpen = true;
-  QTimer::singleShot(0, &modal, [&] {
-    app.delegate()->keepDNSON();
-    app.delegate()->keepDNSON();  // a second tick while the first still waits
-    QTest::qWait(20);
-    ranWhileOpen = !env.mac.calls().isEmpty();
-    modal.reject();
+  platform::Alert::setTestAnswerer([](const platform::Alert& alert) {
+    diagnostics::line(alertShown);
+    return alert.informativeText == "Network Not Reachable" ? platform::Alert::leaveOpen : 0;
   });
-  modal.exec();
-  EXPECT_FALSE(ranWhileOpen);
-  ASSERT_TRUE(waitUntil([&] { return !env.mac.calls().isEmpty(); }));
-  QTest::qWait(50);
-  // One check that re-applied: the listing and 3 queries for the test, the same for the log, the
-  // listing and 3 sets, the listing and 3 read back, the listing and 3 queries for the log.
-  EXPECT_EQ(networksetupCalls(env.mac).size(), 20);
-  EXPECT_EQ(env.mac.dnsServers("Wi-Fi"), QStringList{filter()});
+  ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", {"8.8.8.8"}));
+  ASSERT_TRUE(env.mac.setDnsServers("Ethernet", {}));
+  ASSERT_TRUE(env.mac.setRefusing("Ethernet"));
+  QTimer::singleShot(0, [&] {
+    app.delegate()->keepDNSON();
+    app.delegate()->keepDNSON();
+    EXPECT_EQ(env.mac.dnsServers("Wi-Fi"), QStringList{filter()});
+    EXPECT_EQ(platform::Alert::history().size(), 1);
+    EXPECT_EQ(platform::Alert::openAlerts().size(), 1);
+    diagnostics::line("<closing>");
+    EXPECT_TRUE(platform::Alert::pressButton(0));
+  });
+  const QStringList printed = printedLines([&] {
+    showAlert(QString(), "Network Not Reachable");
+    waitUntil([] { return platform::Alert::history().size() == 2; });
+    QTest::qWait(50);
+  });
+  EXPECT_TRUE(containsInOrder(printed, {alertShown, "Current DNS IP - *", "Current DNS IP - *",
+                                        "<closing>", alertShown,
+                                        "found error in starting protaction"}));
+  EXPECT_EQ(printed.count("found error in starting protaction"), 1);
+  ASSERT_EQ(platform::Alert::history().size(), 2);
+  EXPECT_EQ(platform::Alert::history().last().informativeText, "Requires admin privileges");
+
+  ASSERT_TRUE(env.mac.setRefusing("Ethernet", false));
+  app.delegate()->keepDNSON();
+  for (const auto& s : env.mac.services()) EXPECT_EQ(s.dnsServers, QStringList{filter()});
+  EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(PreferenceKey::dnsLastStatus));
 }
 
 TEST_F(KeepOn, aWindowModalSheetDoesNotHoldTheCheckBack) {

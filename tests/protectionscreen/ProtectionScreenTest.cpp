@@ -2,6 +2,7 @@
 // notifications it follows and its language-dependent widths.
 
 #include "ProtectionScreenFixture.h"
+#include "app/SidebarViewController.h"
 #include "pin/PendingPinAction.h"
 #include "pin/PinProtectionWC.h"
 #include "pin/VerifyPin.h"
@@ -99,23 +100,49 @@ TEST_F(ProtectionScreenTest, aRefusedSwitchShowsTheAdminAlertThenLogsAndChangesN
   EXPECT_FALSE(defaults().object(PreferenceKey::dnsLastStatus).isValid());
 }
 
-TEST_F(ProtectionScreenTest, eachAppearanceReadsTheFactAndLeavingRecordsItAsTheWish) {
+// The screen shows the fact at each appearance, but however it is left, the wish stays as the
+// person set it: a filter changed from outside is put back at the next check.
+TEST_F(ProtectionScreenTest, eachAppearanceShowsTheFactAndLeavingNeverChangesTheWish) {
   launch({{PreferenceKey::dnsLastStatus, true}});
   ASSERT_TRUE(showsOn(*screen));
+  const auto sidebar = homeScreenSidebar(window);
+  ASSERT_TRUE(sidebar);
+  const auto checkPutsTheFilterBack = [&] {
+    EXPECT_TRUE(defaults().boolForKey(PreferenceKey::dnsLastStatus));
+    EXPECT_TRUE(storedPreferences().value(PreferenceKey::dnsLastStatus).toBool());
+    service->app.delegate()->keepDNSON();
+    for (const auto& s : env.mac.services())
+      EXPECT_EQ(s.dnsServers, QStringList{filter()}) << s.name.toStdString();
+  };
 
-  // Someone changes the Wi-Fi servers behind the application's back.
+  // Someone changes the Wi-Fi servers behind the application's back; the window is closed and
+  // shown again, then closed.
   ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", {"8.8.8.8"}));
   window->orderOut();
   window->orderFront();
   EXPECT_TRUE(showsOff(*screen));
   window->orderOut();
-  EXPECT_FALSE(defaults().boolForKey(PreferenceKey::dnsLastStatus));
-
-  filterEveryService();
+  checkPutsTheFilterBack();
   window->orderFront();
   EXPECT_TRUE(showsOn(*screen));
+
+  // Again, and the screen is left for another sidebar option.
+  ASSERT_TRUE(env.mac.setDnsServers("Wi-Fi", {"8.8.8.8", filter()}));
+  sidebar->optionButton(2)->click();
+  sidebar->optionButton(1)->click();
+  const auto shown = sidebar->protectionVC;
+  ASSERT_TRUE(shown && shown->isAppeared());
+  EXPECT_TRUE(showsOff(*shown));
+  sidebar->optionButton(2)->click();
+  ASSERT_FALSE(shown->isAppeared());
+  checkPutsTheFilterBack();
+
+  // Nor does leaving raise a wish that is off.
+  defaults().setBool(PreferenceKey::dnsLastStatus, false);
+  sidebar->optionButton(1)->click();
+  EXPECT_TRUE(showsOn(*shown));
   window->orderOut();
-  EXPECT_TRUE(defaults().boolForKey(PreferenceKey::dnsLastStatus));
+  EXPECT_FALSE(defaults().boolForKey(PreferenceKey::dnsLastStatus));
 }
 
 TEST_F(ProtectionScreenTest, followsThePinStateAndTheProtectionStateItIsTold) {

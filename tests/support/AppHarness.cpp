@@ -1,11 +1,13 @@
 #include "support/AppHarness.h"
 
 #include "app/MainStoryboard.h"
+#include "app/SidebarViewController.h"
 #include "common/Configuration.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/Locale.h"
+#include "platform/SplitViewController.h"
 #include "platform/UserDefaults.h"
 
 #include <QDeadlineTimer>
@@ -66,4 +68,13 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
 QString mainContentClass(platform::Window* window) {
   if (!window || !window->contentViewController()) return {};
   return QString::fromLatin1(window->contentViewController()->metaObject()->className());
+}
+
+std::shared_ptr<SidebarViewController> homeScreenSidebar(platform::Window* window) {
+  if (!waitUntil([&] { return mainContentClass(window) == "SplitViewController"; })) return {};
+  const auto split =
+      std::dynamic_pointer_cast<platform::SplitViewController>(window->contentViewController());
+  if (!split || split->splitViewItems().empty()) return {};
+  return std::dynamic_pointer_cast<SidebarViewController>(
+      split->splitViewItems().front()->viewController);
 }

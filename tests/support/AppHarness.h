@@ -38,6 +38,11 @@ class AppHarness {
   std::shared_ptr<FakeNetwork> network_;
 };
 
+class SidebarViewController;
+
+// Waits for the home screen in `window` and gives its sidebar; none when it does not come.
+std::shared_ptr<SidebarViewController> homeScreenSidebar(platform::Window* window);
+
 // Processes events until the condition holds or the time is up; whether it held.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
