@@ -23,7 +23,7 @@ done
 step() { printf '==> %s\n' "$*"; }
 
 build_dir=${TREVLIN_BUILD_DIR:-$root/build}
-run_dir=$build_dir/run
+. scripts/run-layout.sh
 mkdir -p "$run_dir"
 
 step "Installing the Debian packages that are missing (this can take a few minutes once)..."
@@ -41,13 +41,11 @@ step "Building the program, its web engine module, the local server and the simu
 cmake --build "$build_dir" -j"$(nproc)" \
   --target trevlin trevlin_webengine trevlin-devserver simmac
 
-# The program's own home: its preferences, its keyring (without a display) and its simulated Mac.
-home=$run_dir/home
-mkdir -p "$home/.config" "$home/.local/share"
+# The program's own home (see scripts/run-layout.sh).
+mkdir -p "$home/.config" "$data_home"
 original_home=$HOME
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$data_home
 unset TREVLIN_MAC_ROOT
-mac_root=$XDG_DATA_HOME/trevlin/mac
 if [ ! -d "$mac_root" ]; then
   step "Laying out the simulated Mac with sample applications in $mac_root..."
   "$build_dir/simmac" --root "$mac_root" samples > /dev/null
@@ -60,7 +58,7 @@ export TREVLIN_DEFAULT_API_TOKEN=${TREVLIN_DEFAULT_API_TOKEN:-$(head -c 24 /dev/
 # Runs the local server and the program until the program ends; the server goes with it.
 run_program() {
   "$build_dir/devserver/trevlin-devserver" --port "$TREVLIN_PORT" \
-    --state "$run_dir/server-state.json" $fresh > "$run_dir/server.log" 2>&1 &
+    --state "$state_file" $fresh > "$run_dir/server.log" 2>&1 &
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
   # The server prints its address once it listens.
@@ -73,7 +71,7 @@ run_program() {
     fi
     sleep 0.05
   done
-  step "The local server listens on $(head -n1 "$run_dir/server.log") (log: $run_dir/server.log)"
+  step "The local server listens on $(grep -m1 "^http" "$run_dir/server.log") (log: $run_dir/server.log)"
 
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     step "Starting Trevlin (log: $run_dir/trevlin.log)..."
@@ -108,7 +106,7 @@ else
     (umask 077 && head -c 24 /dev/urandom | base64 > "$password_file")
   fi
   export -f run_program step
-  export build_dir run_dir fresh password_file
+  export build_dir run_dir state_file fresh password_file
   step "Starting a private D-Bus session with an unlocked keyring..."
   dbus-run-session -- bash -c '
     set -euo pipefail
