@@ -6,7 +6,8 @@
 # and uses the desktop's keyring; without a display it runs under a virtual display, in a D-Bus
 # session of its own with an unlocked keyring, for a few seconds, and saves a screenshot to
 # build/run/trevlin.png. The server keeps its accounts in build/run/server-state.json from run
-# to run; --fresh starts it with none (the old file is kept as server-state.json.old).
+# to run; --fresh starts the server with none and the program in a new home, keeping the earlier
+# state file and home in build/run/old/N (a new number each time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,8 +15,8 @@ root=$(pwd)
 fresh=
 for arg in "$@"; do
   case $arg in
-    --fresh) fresh=--fresh ;;
-    -h | --help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --fresh) fresh=1 ;;
+    -h | --help) sed -n '2,11s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument $arg (see --help)" >&2; exit 64 ;;
   esac
 done
@@ -41,6 +42,13 @@ step "Building the program, its web engine module, the local server and the simu
 cmake --build "$build_dir" -j"$(nproc)" \
   --target trevlin trevlin_webengine trevlin-devserver simmac
 
+if [ -n "$fresh" ]; then
+  kept=$(keep_earlier_run)
+  if [ -n "$kept" ]; then
+    step "Starting afresh: the earlier accounts and the program's home are kept in $kept"
+  fi
+fi
+
 # The program's own home (see scripts/run-layout.sh).
 mkdir -p "$home/.config" "$data_home"
 original_home=$HOME
@@ -58,7 +66,7 @@ export TREVLIN_DEFAULT_API_TOKEN=${TREVLIN_DEFAULT_API_TOKEN:-$(head -c 24 /dev/
 # Runs the local server and the program until the program ends; the server goes with it.
 run_program() {
   "$build_dir/devserver/trevlin-devserver" --port "$TREVLIN_PORT" \
-    --state "$state_file" $fresh > "$run_dir/server.log" 2>&1 &
+    --state "$state_file" > "$run_dir/server.log" 2>&1 &
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
   # The server prints its address once it listens.
@@ -106,7 +114,7 @@ else
     (umask 077 && head -c 24 /dev/urandom | base64 > "$password_file")
   fi
   export -f run_program step
-  export build_dir run_dir state_file fresh password_file
+  export build_dir run_dir state_file password_file
   step "Starting a private D-Bus session with an unlocked keyring..."
   dbus-run-session -- bash -c '
     set -euo pipefail
