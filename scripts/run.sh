@@ -114,22 +114,7 @@ else
     (umask 077 && head -c 24 /dev/urandom | base64 > "$password_file")
   fi
   export -f run_program step
-  export build_dir run_dir state_file password_file
-  step "Starting a private D-Bus session with an unlocked keyring..."
-  dbus-run-session -- bash -c '
-    set -euo pipefail
-    gnome-keyring-daemon --foreground --unlock --components=secrets \
-      < "$password_file" > /dev/null 2>&1 &
-    keyring_pid=$!
-    for _ in $(seq 100); do
-      dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null \
-        | grep -q "boolean true" && break
-      sleep 0.05
-    done
-    stop_keyring() { kill "$keyring_pid" 2>/dev/null || true; wait "$keyring_pid" 2>/dev/null || true; }
-    status=0
-    (run_program) || status=$?
-    stop_keyring
-    exit "$status"'
+  export build_dir run_dir state_file
+  step "Starting a private D-Bus session with an unlocked keyring (its log: $run_dir/session.log)..."
+  scripts/private-session.sh "$password_file" "$run_dir/session.log" bash -c run_program
 fi
