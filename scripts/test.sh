@@ -61,8 +61,8 @@ printf 'trevlin-test-keyring' > "$password_file"
 
 # The D-Bus session's own messages go to session.log in the build folder.
 run_ctest() {
-  scripts/private-session.sh "$password_file" "$1/session.log" \
-    ctest --test-dir "$1" -j"$jobs" --output-on-failure --timeout 300
+  (cd "$1" && "$root/scripts/private-session.sh" "$password_file" session.log \
+    ctest -j"$jobs" --output-on-failure --timeout 300)
 }
 
 step "Running the tests of the sanitizer build..."
