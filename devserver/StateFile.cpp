@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <stdexcept>
 
 namespace devserver {
@@ -162,7 +163,7 @@ bool StateFile::load(ServiceState& state, QString* error) {
   const auto refuse = [&](const QString& why) {
     *error = QStringLiteral(
                  "the state file %1 cannot be used: %2. It was left as it is; "
-                 "move it away, or start with --fresh (which keeps it as .old).")
+                 "move it away, or start with --fresh (which keeps it under a new name).")
                  .arg(QDir::toNativeSeparators(path_), why);
     return false;
   };
@@ -190,6 +191,31 @@ bool StateFile::save(const ServiceState& state, QString* error) {
   }
   written_ = bytes;
   return true;
+}
+
+bool StateFile::keepAside(QString* kept, QString* error) const {
+  kept->clear();
+  if (!QFileInfo::exists(path_)) return true;
+  const QFileInfo info(path_);
+  const QString prefix = info.fileName() + QStringLiteral(".old.");
+  qint64 last = 0;
+  for (const QString& name : info.dir().entryList({prefix + '*'}, QDir::Files | QDir::System)) {
+    bool isNumber = false;
+    const qint64 number = name.mid(prefix.size()).toLongLong(&isNumber);
+    if (isNumber) last = std::max(last, number);
+  }
+  // A rename never replaces a file that exists; one made meanwhile takes the next number.
+  for (qint64 number = last + 1; number <= last + 100; ++number) {
+    const QString name = path_ + QStringLiteral(".old.") + QString::number(number);
+    if (QFile::rename(path_, name)) {
+      *kept = name;
+      return true;
+    }
+    if (!QFileInfo::exists(name)) break;
+  }
+  *error =
+      QStringLiteral("cannot move the state file %1 aside").arg(QDir::toNativeSeparators(path_));
+  return false;
 }
 
 }  // namespace devserver

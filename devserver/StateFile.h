@@ -26,6 +26,10 @@ class StateFile {
   bool load(ServiceState& state, QString* error);
   // Writes the state when it differs from what the file holds.
   bool save(const ServiceState& state, QString* error);
+  // Moves the file out of the way, to "<file>.old.N" with N one more than the highest of those
+  // that exist, so that no earlier copy is ever overwritten, and gives the name it was given
+  // (empty when there was no file). False when it could not be moved; the reason is given.
+  bool keepAside(QString* kept, QString* error) const;
 
  private:
   QString path_;

@@ -3,6 +3,7 @@
 
 #include "DevServer.h"
 #include "ServiceState.h"
+#include "StateFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -70,7 +71,9 @@ int main(int argc, char** argv) {
       "state", "Keeps the accounts, sessions, PINs and block lists in this file from run to run.",
       "file");
   const QCommandLineOption freshOption(
-      "fresh", "Starts with no accounts; an earlier state file is kept as <file>.old.");
+      "fresh",
+      "Starts with no accounts; an earlier state file is kept as <file>.old.N, a new number "
+      "each time.");
   const QCommandLineOption controlOption(
       "control-key-file",
       "Turns on the control endpoints (/__control/, for tests) and writes the key they need in "
@@ -98,14 +101,15 @@ int main(int argc, char** argv) {
   }
 
   config.stateFile = parser.value(stateOption);
-  if (parser.isSet(freshOption) && !config.stateFile.isEmpty() && QFile::exists(config.stateFile)) {
-    const QString kept = config.stateFile + ".old";
-    QFile::remove(kept);
-    if (!QFile::rename(config.stateFile, kept)) {
-      std::fprintf(stderr, "trevlin-devserver: cannot move %s aside to %s\n",
-                   qPrintable(config.stateFile), qPrintable(kept));
+  if (parser.isSet(freshOption) && !config.stateFile.isEmpty()) {
+    QString kept, error;
+    if (!devserver::StateFile(config.stateFile).keepAside(&kept, &error)) {
+      std::fprintf(stderr, "trevlin-devserver: %s\n", qPrintable(error));
       return 1;
     }
+    if (!kept.isEmpty())
+      std::fprintf(stderr, "trevlin-devserver: the earlier state file is kept as %s\n",
+                   qPrintable(kept));
   }
   if (parser.isSet(controlOption)) {
     config.controlKey = devserver::randomToken();

@@ -26,15 +26,25 @@ const char usage[] =
     "  samples                     installs the sample applications that are missing\n"
     "  services                    lists the network services (* marks a disabled one)\n"
     "  dns SERVICE                 prints the DNS servers of a service\n"
-    "  dns SERVICE ADDRESS...      sets them; \"empty\" clears them\n"
+    "  dns SERVICE ADDRESS...      sets them; \"empty\" (or \"\") clears them\n"
     "\n"
     "The simulated Mac is the folder given with --root, else $TREVLIN_MAC_ROOT, else the one\n"
-    "that scripts/run.sh uses (" TREVLIN_RUN_MAC_ROOT ").\n";
+    "that scripts/run.sh uses with this build (%1).\n";
 
 constexpr int usageError = 64;
 constexpr int failure = 1;
 
 void out(const QString& text) { std::fputs(text.toUtf8().constData(), stdout); }
+
+// The Mac of scripts/run.sh's runs with the build folder this program was built in (it sits at
+// the top of that folder): the program's own default Mac under the run's home.
+QString runCommandsMac() {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/" TREVLIN_RUN_MAC_IN_BUILD);
+}
+
+void printUsage(FILE* stream) {
+  std::fputs(QString::fromLatin1(usage).arg(runCommandsMac()).toUtf8().constData(), stream);
+}
 
 int fail(const QString& text) {
   std::fprintf(stderr, "simmac: %s\n", text.toUtf8().constData());
@@ -156,7 +166,8 @@ class Mac {
       return 0;
     }
     QStringList addresses = servers;
-    if (servers.size() == 1 && servers.first().compare("empty", Qt::CaseInsensitive) == 0)
+    if (servers.size() == 1 && (servers.first().isEmpty() ||
+                                servers.first().compare("empty", Qt::CaseInsensitive) == 0))
       addresses.clear();
     for (const QString& address : addresses)
       if (!isServerAddress(address))
@@ -172,13 +183,13 @@ class Mac {
 };
 
 int run(QStringList args) {
-  QString root = qEnvironmentVariable(rootVariable, QStringLiteral(TREVLIN_RUN_MAC_ROOT));
+  QString root = qEnvironmentVariable(rootVariable, runCommandsMac());
   if (args.size() >= 2 && args.first() == "--root") {
     root = args.at(1);
     args = args.mid(2);
   }
   if (args.isEmpty() || args.first() == "-h" || args.first() == "--help") {
-    std::fputs(usage, args.isEmpty() ? stderr : stdout);
+    printUsage(args.isEmpty() ? stderr : stdout);
     return args.isEmpty() ? usageError : 0;
   }
   const Mac mac(QDir(root).absolutePath());
@@ -194,7 +205,7 @@ int run(QStringList args) {
   if (command == "samples" && count == 0) return mac.samples();
   if (command == "services" && count == 0) return mac.services();
   if (command == "dns" && count >= 1) return mac.dns(args[0], args.mid(1));
-  std::fputs(usage, stderr);
+  printUsage(stderr);
   return usageError;
 }
 

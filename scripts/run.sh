@@ -6,7 +6,8 @@
 # and uses the desktop's keyring; without a display it runs under a virtual display, in a D-Bus
 # session of its own with an unlocked keyring, for a few seconds, and saves a screenshot to
 # build/run/trevlin.png. The server keeps its accounts in build/run/server-state.json from run
-# to run; --fresh starts it with none (the old file is kept as server-state.json.old).
+# to run; --fresh starts the server with none and the program in a new home, keeping the earlier
+# state file and home in build/run/old/N (a new number each time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,8 +15,8 @@ root=$(pwd)
 fresh=
 for arg in "$@"; do
   case $arg in
-    --fresh) fresh=--fresh ;;
-    -h | --help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --fresh) fresh=1 ;;
+    -h | --help) sed -n '2,11s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument $arg (see --help)" >&2; exit 64 ;;
   esac
 done
@@ -23,7 +24,7 @@ done
 step() { printf '==> %s\n' "$*"; }
 
 build_dir=${TREVLIN_BUILD_DIR:-$root/build}
-run_dir=$build_dir/run
+. scripts/run-layout.sh
 mkdir -p "$run_dir"
 
 step "Installing the Debian packages that are missing (this can take a few minutes once)..."
@@ -41,13 +42,18 @@ step "Building the program, its web engine module, the local server and the simu
 cmake --build "$build_dir" -j"$(nproc)" \
   --target trevlin trevlin_webengine trevlin-devserver simmac
 
-# The program's own home: its preferences, its keyring (without a display) and its simulated Mac.
-home=$run_dir/home
-mkdir -p "$home/.config" "$home/.local/share"
+if [ -n "$fresh" ]; then
+  kept=$(keep_earlier_run)
+  if [ -n "$kept" ]; then
+    step "Starting afresh: the earlier accounts and the program's home are kept in $kept"
+  fi
+fi
+
+# The program's own home (see scripts/run-layout.sh).
+mkdir -p "$home/.config" "$data_home"
 original_home=$HOME
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$data_home
 unset TREVLIN_MAC_ROOT
-mac_root=$XDG_DATA_HOME/trevlin/mac
 if [ ! -d "$mac_root" ]; then
   step "Laying out the simulated Mac with sample applications in $mac_root..."
   "$build_dir/simmac" --root "$mac_root" samples > /dev/null
@@ -60,7 +66,7 @@ export TREVLIN_DEFAULT_API_TOKEN=${TREVLIN_DEFAULT_API_TOKEN:-$(head -c 24 /dev/
 # Runs the local server and the program until the program ends; the server goes with it.
 run_program() {
   "$build_dir/devserver/trevlin-devserver" --port "$TREVLIN_PORT" \
-    --state "$run_dir/server-state.json" $fresh > "$run_dir/server.log" 2>&1 &
+    --state "$state_file" > "$run_dir/server.log" 2>&1 &
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
   # The server prints its address once it listens.
@@ -73,7 +79,7 @@ run_program() {
     fi
     sleep 0.05
   done
-  step "The local server listens on $(head -n1 "$run_dir/server.log") (log: $run_dir/server.log)"
+  step "The local server listens on $(grep -m1 "^http" "$run_dir/server.log") (log: $run_dir/server.log)"
 
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     step "Starting Trevlin (log: $run_dir/trevlin.log)..."
@@ -108,22 +114,7 @@ else
     (umask 077 && head -c 24 /dev/urandom | base64 > "$password_file")
   fi
   export -f run_program step
-  export build_dir run_dir fresh password_file
-  step "Starting a private D-Bus session with an unlocked keyring..."
-  dbus-run-session -- bash -c '
-    set -euo pipefail
-    gnome-keyring-daemon --foreground --unlock --components=secrets \
-      < "$password_file" > /dev/null 2>&1 &
-    keyring_pid=$!
-    for _ in $(seq 100); do
-      dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null \
-        | grep -q "boolean true" && break
-      sleep 0.05
-    done
-    stop_keyring() { kill "$keyring_pid" 2>/dev/null || true; wait "$keyring_pid" 2>/dev/null || true; }
-    status=0
-    (run_program) || status=$?
-    stop_keyring
-    exit "$status"'
+  export build_dir run_dir state_file
+  step "Starting a private D-Bus session with an unlocked keyring (its log: $run_dir/session.log)..."
+  scripts/private-session.sh "$password_file" "$run_dir/session.log" bash -c run_program
 fi

@@ -37,6 +37,7 @@ struct ReapplyCase {
   bool refused;
   size_t syncs;  // in the first 2.5 seconds
 };
+void PrintTo(const ReapplyCase& c, std::ostream* os) { *os << c.name; }
 
 class ReapplyThenSync : public ::testing::TestWithParam<ReapplyCase> {};
 

@@ -35,6 +35,7 @@ struct LanguageCase {
   std::optional<QString> system;
   std::optional<QString> expected;
 };
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
 
 class LaunchLanguage : public ::testing::TestWithParam<LanguageCase> {};
 

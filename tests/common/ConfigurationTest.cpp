@@ -79,6 +79,9 @@ struct AddressCase {
   bool localServer;
   bool allowed;
 };
+void PrintTo(const AddressCase& c, std::ostream* os) {
+  *os << (*c.address ? c.address : "no address") << (c.localServer ? " for the local server" : "");
+}
 
 class ServiceAddress : public ::testing::TestWithParam<AddressCase> {};
 

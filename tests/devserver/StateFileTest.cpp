@@ -109,7 +109,7 @@ TEST_F(StateFileTest, ADamagedStateFileIsRefusedAndLeftAsItIs) {
   }
 }
 
-TEST(StateFileProgram, RefusesADamagedFileUntilStartedFreshAndKeepsTheOldOne) {
+TEST(StateFileProgram, RefusesADamagedFileUntilStartedFreshAndKeepsEveryOldOne) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString state = dir.filePath("server-state.json");
@@ -125,10 +125,15 @@ TEST(StateFileProgram, RefusesADamagedFileUntilStartedFreshAndKeepsTheOldOne) {
       << message.toStdString();
   EXPECT_EQ(contents(state), "{ damaged");
 
+  // A copy kept before, and one with a number of its own, stay as they are.
+  writeFile(state + ".old", "earlier");
+  writeFile(state + ".old.7", "seventh");
   ServerProgram fresh;
   const QUrl base = fresh.start({"--state", state, "--fresh"});
   ASSERT_TRUE(base.isValid()) << fresh.process.readAllStandardError().toStdString();
-  EXPECT_EQ(contents(state + ".old"), "{ damaged");
+  EXPECT_EQ(contents(state + ".old.8"), "{ damaged");
+  EXPECT_EQ(contents(state + ".old"), "earlier");
+  EXPECT_EQ(contents(state + ".old.7"), "seventh");
   HttpClient http;
   const json signup = http.post(base.resolved(QUrl("api/v3/signup")),
                                 {{"email", "cat@example.com"},
@@ -140,6 +145,14 @@ TEST(StateFileProgram, RefusesADamagedFileUntilStartedFreshAndKeepsTheOldOne) {
   EXPECT_EQ(signup["status"], true) << signup.dump();
   EXPECT_TRUE(fresh.stop());
   EXPECT_TRUE(contents(state).contains("cat@example.com"));
+
+  // Started afresh again, the account is kept too, beside the damaged file.
+  ServerProgram again;
+  ASSERT_TRUE(again.start({"--state", state, "--fresh"}).isValid());
+  EXPECT_TRUE(again.stop());
+  EXPECT_TRUE(contents(state + ".old.9").contains("cat@example.com"));
+  EXPECT_EQ(contents(state + ".old.8"), "{ damaged");
+  EXPECT_FALSE(contents(state).contains("cat@example.com"));
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ TEST(Simmac, CommandsActOnTheSimulatedMac) {
       {{"dns", "Wi-Fi"}, 0, "9.9.9.9\n2620:fe::fe\n"},
       {{"dns", "Ethernet", "1.1.1.1"}, 0, ""},
       {{"dns", "Ethernet", "Empty"}, 0, ""},
+      {{"dns", "Ethernet", "1.0.0.1"}, 0, ""},
+      {{"dns", "Ethernet", ""}, 0, ""},
       {{"dns", "Nowhere", "1.1.1.1"}, 1, ""},
       {{"fly"}, 64, ""},
       {{}, 64, ""},

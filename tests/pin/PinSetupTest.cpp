@@ -163,6 +163,7 @@ struct ChoiceCase {
   const char* button;
   const char* hours;
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.button; }
 
 class WaitingTimeChoice : public WaitingTime, public ::testing::WithParamInterface<ChoiceCase> {};
 

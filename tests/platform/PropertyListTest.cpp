@@ -32,6 +32,7 @@ struct TableCase {
   const char* text;
   bool readable;
 };
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
 class StringsTable : public ::testing::TestWithParam<TableCase> {};
 

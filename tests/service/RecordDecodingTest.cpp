@@ -355,6 +355,7 @@ struct NumberCase {
   const char* text;
   std::optional<qint64> value;
 };
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.text; }
 
 class WholeNumbers : public ::testing::TestWithParam<NumberCase> {};
 
