@@ -372,9 +372,9 @@ void SidebarViewController::confirmSignOut() {
   const int response = alert.runModal();
   if (response == platform::Alert::firstButtonReturn) {
     diagnostics::line(QStringLiteral("OK Tapped"));
-    // Signed out, the next account could lift the protection without this PIN: while a PIN is
-    // set, the sign-out waits for it.
-    if (!platform::UserDefaults::standard().boolForKey(PreferenceKey::isPinSeted)) {
+    // Signed out, the next account could lift the protection without this PIN: while PIN
+    // protection is on, the sign-out waits for it, as every other guarded action does.
+    if (!platform::UserDefaults::standard().boolForKey(PreferenceKey::isPinEnable)) {
       sendSignOutRequest();
       return;
     }
