@@ -264,11 +264,11 @@ TEST_P(SignOutGate, AsksForThePinExactlyWhilePinProtectionIsOn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, SignOutGate,
-    ::testing::Values(SignOutGateCase{"pinSetProtectionOff", true, false},
-                      SignOutGateCase{"protectionOnNoPinRecorded", false, true}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, SignOutGate,
+                         ::testing::Values(SignOutGateCase{"pinSetProtectionOff", true, false},
+                                           SignOutGateCase{"protectionOnNoPinRecorded", false,
+                                                           true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Sidebar, TurningThePinSwitchOnWithoutAPinOpensTheSetUpSheetAndLeavesItOff) {
   open();

@@ -98,6 +98,8 @@ TEST(InstalledApplications, LeftOutApplicationsTakeOnlyTheirOwnNameIconAndLocati
   EXPECT_EQ(sidebar->urlss.at(1), QUrl::fromLocalFile(mac.applicationsPath() + "/D.app"));
   EXPECT_EQ(iconColour(sidebar->wholeData.at(0)), QColor(Qt::red));
   EXPECT_EQ(iconColour(sidebar->wholeData.at(1)), QColor(Qt::yellow));
+  EXPECT_EQ(sidebar->wholeData.at(0).bundleIdentifier, "com.example.a");
+  EXPECT_EQ(sidebar->wholeData.at(1).bundleIdentifier, "com.example.d");
   // Every answer is kept, the failed ones too; an identifier loses its closing line feed.
   ASSERT_EQ(sidebar->bundles.size(), 4);
   EXPECT_EQ(sidebar->bundles.at(0), "com.example.a");
@@ -177,15 +179,17 @@ void installDeeplyNested(trevlin::hostsim::SimulatedMac& mac, const QString& bun
   QByteArray plist;
   if (textForm) {
     const int levels = 180000;  // 900 KB of braces
-    plist = "{ CFBundleIdentifier = \"" + identifier.toUtf8() + "\"; Nested = " +
-            QByteArray("{ a = ").repeated(levels) + "x" + QByteArray("; }").repeated(levels) +
-            "; }";
+    plist = "{ CFBundleIdentifier = \"" + identifier.toUtf8() +
+            "\"; Nested = " + QByteArray("{ a = ").repeated(levels) + "x" +
+            QByteArray("; }").repeated(levels) + "; }";
   } else {
     const int levels = 65000;  // 975 KB of arrays
-    plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-            "<key>CFBundleIdentifier</key><string>" + identifier.toUtf8() +
-            "</string><key>Nested</key>" + QByteArray("<array>").repeated(levels) +
-            QByteArray("</array>").repeated(levels) + "</dict></plist>";
+    plist =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>CFBundleIdentifier</key><string>" +
+        identifier.toUtf8() + "</string><key>Nested</key>" +
+        QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels) +
+        "</dict></plist>";
   }
   QFile info(bundle + "/Contents/Info.plist");
   ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -65,7 +65,8 @@ TEST(PropertyListNesting, ACraftedInfoPlistNestedTensOfThousandsDeepIsRefusedWit
   // 65,000 arrays in the XML form (975 KB), 180,000 levels of braces in the text form (900 KB):
   // both would overflow the stack if every level were read.
   const QByteArray xml = nestedXmlArrays(65000);
-  const QByteArray text = QByteArray("{ a = ").repeated(180000) + QByteArray("; }").repeated(180000);
+  const QByteArray text =
+      QByteArray("{ a = ").repeated(180000) + QByteArray("; }").repeated(180000);
   ASSERT_GT(xml.size(), 975000);
   ASSERT_GT(text.size(), 900000);
   EXPECT_FALSE(platform::PropertyList::read(xml));
