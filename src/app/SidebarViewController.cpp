@@ -1,6 +1,7 @@
 #include "app/SidebarViewController.h"
 
 #include "app/AppDelegate.h"
+#include "blocking/ApplicationBlocker.h"
 #include "blocking/BlackListWebsitesViewController.h"
 #include "blocking/BlockAppsViewController.h"
 #include "common/Diagnostics.h"
@@ -372,9 +373,9 @@ void SidebarViewController::confirmSignOut() {
   const int response = alert.runModal();
   if (response == platform::Alert::firstButtonReturn) {
     diagnostics::line(QStringLiteral("OK Tapped"));
-    // Signed out, the next account could lift the protection without this PIN: while a PIN is
-    // set, the sign-out waits for it.
-    if (!platform::UserDefaults::standard().boolForKey(PreferenceKey::isPinSeted)) {
+    // Signed out, the next account could lift the protection without this PIN: while PIN
+    // protection is on, the sign-out waits for it, as every other guarded action does.
+    if (!platform::UserDefaults::standard().boolForKey(PreferenceKey::isPinEnable)) {
       sendSignOutRequest();
       return;
     }
@@ -531,9 +532,11 @@ void SidebarViewController::getApplications() {
   const QList<std::optional<QUrl>> locations =
       shared->urlsForApplicationsWithBundleIdentifiers(identifiers);
   QStringList found;
+  QStringList foundIdentifiers;
   for (qsizetype i = 0; i < answers.size(); ++i) {
     if (!locations.at(i)) continue;
     found.append(titles.at(i));
+    foundIdentifiers.append(identifiers.at(i));
     urlss.append(*locations.at(i));
   }
   titles = found;
@@ -544,9 +547,12 @@ void SidebarViewController::getApplications() {
     detail.icon = shared->iconForFile(urlss.at(i).toLocalFile());
     detail.name = QString(titles.at(i)).remove(QLatin1String(".app"));
     detail.state = false;
+    detail.bundleIdentifier = foundIdentifiers.at(i);
     wholeData.append(detail);
     described.append(detail.description());
   }
   diagnostics::line(QStringLiteral("Whole Data - [") + described.join(QStringLiteral(", ")) +
                     QLatin1Char(']'));
+  // An application blocked by name keeps its identifier from now on, whatever it is renamed.
+  rememberBlockedIdentifiers(wholeData);
 }

@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -41,21 +42,64 @@ void showBlockPageWindow(FAQWC& blockPage, bool regardless) {
   }
 }
 
-std::optional<QString> activatedApplicationName(const platform::Notification& notification) {
+QStringList namesToQuit(const platform::Notification& notification, const QStringList& names,
+                        const QStringList& identifiers) {
   const auto application = platform::Workspace::activatedApplication(notification);
-  if (!application || application->localizedName().isEmpty()) return std::nullopt;
-  return application->localizedName();
+  if (!application) return {};
+  const QString active = application->localizedName();
+  QStringList quits;
+  // An application without a localised name matches no name.
+  if (!active.isEmpty()) {
+    for (const QString& name : names) {
+      if (name == active) quits.append(name);
+    }
+  }
+  if (quits.isEmpty() && containsIdentifier(identifiers, application->bundleIdentifier()))
+    quits.append(active);
+  return quits;
+}
+
+bool sameIdentifier(const QString& a, const QString& b) {
+  return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool containsIdentifier(const QStringList& identifiers, const QString& identifier) {
+  return std::any_of(identifiers.cbegin(), identifiers.cend(),
+                     [&](const QString& blocked) { return sameIdentifier(blocked, identifier); });
+}
+
+QStringList storedBlockedIdentifiers() {
+  return platform::UserDefaults::standard()
+      .stringArrayForKey(PreferenceKey::blockedAppIdentifiers)
+      .value_or(QStringList());
+}
+
+void storeBlockedIdentifiers(const QStringList& identifiers) {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setObject(PreferenceKey::blockedAppIdentifiers, identifiers);
+  defaults.synchronize();
+}
+
+void rememberBlockedIdentifiers(const QVector<ApplicationDetail>& listed) {
+  const QStringList names = platform::UserDefaults::standard()
+                                .stringArrayForKey(PreferenceKey::blockedAppDetails)
+                                .value_or(QStringList());
+  QStringList identifiers = storedBlockedIdentifiers();
+  const qsizetype stored = identifiers.size();
+  for (const ApplicationDetail& application : listed) {
+    if (names.contains(application.name) && !application.bundleIdentifier.isEmpty() &&
+        !containsIdentifier(identifiers, application.bundleIdentifier)) {
+      identifiers.append(application.bundleIdentifier);
+    }
+  }
+  if (identifiers.size() != stored) storeBlockedIdentifiers(identifiers);
 }
 
 void AppDelegate::printMe(const platform::Notification& notification) {
-  if (!platform::Workspace::activatedApplication(notification)) return;
-  const auto blocked =
+  const auto names =
       platform::UserDefaults::standard().stringArrayForKey(PreferenceKey::blockedAppDetails);
-  if (!blocked) return;
-  const auto active = activatedApplicationName(notification);
-  if (!active) return;
-  for (const QString& name : *blocked) {
-    if (name != *active) continue;
+  for (const QString& name :
+       namesToQuit(notification, names.value_or(QStringList()), storedBlockedIdentifiers())) {
     quitApplication(name);
     if (wc) showBlockPageWindow(*wc, true);
   }

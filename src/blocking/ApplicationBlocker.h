@@ -1,7 +1,10 @@
 #pragma once
 
+#include "blocking/ApplicationDetail.h"
+
 #include <QString>
-#include <optional>
+#include <QStringList>
+#include <QVector>
 
 class FAQWC;
 namespace platform {
@@ -18,6 +21,26 @@ void quitApplication(const QString& name);
 // whichever application is active when `regardless` is set.
 void showBlockPageWindow(FAQWC& blockPage, bool regardless);
 
-// The localised name of the application an activation notification carries; nothing for a
-// notification without one or an application without a name.
-std::optional<QString> activatedApplicationName(const platform::Notification& notification);
+// The names to ask to quit for an activation notification, given the blocked names and the
+// bundle identifiers of the blocked applications: every blocked name equal to the activated
+// application's localised name, in order (a name listed twice is quit twice); when there is
+// none, the activated application's own name once when its bundle identifier is blocked (the
+// same application under another name). Nothing for a notification without an application.
+QStringList namesToQuit(const platform::Notification& notification, const QStringList& names,
+                        const QStringList& identifiers);
+
+// Bundle identifiers compare as the workspace compares them, without regard to letter case; an
+// empty identifier is no application's.
+bool sameIdentifier(const QString& a, const QString& b);
+bool containsIdentifier(const QStringList& identifiers, const QString& identifier);
+
+// The stored identifiers of the blocked applications; empty when none are stored.
+QStringList storedBlockedIdentifiers();
+
+// Stores the identifiers of the blocked applications and synchronises the preferences at once.
+void storeBlockedIdentifiers(const QStringList& identifiers);
+
+// Adds to the stored identifiers those of the listed applications whose name is on the stored
+// block list and whose identifier is not stored yet (an application blocked before identifiers
+// were kept, or a further copy installed under a blocked name).
+void rememberBlockedIdentifiers(const QVector<ApplicationDetail>& listed);

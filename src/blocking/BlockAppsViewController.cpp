@@ -9,6 +9,7 @@
 #include "pages/FAQWC.h"
 #include "pin/PendingPinAction.h"
 #include "pin/VerifyPin.h"
+#include "platform/MainQueue.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
@@ -78,6 +79,7 @@ void BlockAppsViewController::viewDidLoad() {
           platform::UserDefaults::standard().stringArrayForKey(PreferenceKey::blockedAppDetails)) {
     blockedAppDetails = *stored;
   }
+  blockedAppIdentifiers = storedBlockedIdentifiers();
 
   QFont title = QApplication::font();
   title.setPointSizeF(17);
@@ -121,7 +123,11 @@ AppsTableCell* BlockAppsViewController::viewForRow(int row) {
   cell->appName->setText(detail.name);
   QCheckBox* appSwitch = cell->appSwitch;
   appSwitch->setChecked(false);
-  if (blockedAppDetails.contains(detail.name)) appSwitch->setChecked(true);
+  // The same application under another name shows blocked too: its switch unblocks it.
+  if (blockedAppDetails.contains(detail.name) ||
+      containsIdentifier(blockedAppIdentifiers, detail.bundleIdentifier)) {
+    appSwitch->setChecked(true);
+  }
   setSwitchTag(appSwitch, row);
   connect(appSwitch, &QAbstractButton::clicked, this,
           [this, appSwitch] { switchAppBlockUnblock(appSwitch); });
@@ -168,12 +174,39 @@ void BlockAppsViewController::toggleAppBlock(QAbstractButton* appSwitch, bool is
   } else {
     blockedAppDetails.removeAll(name);
   }
+  const bool listedUnderOtherNames = toggleIdentifierBlock(row, isOn);
   auto& defaults = platform::UserDefaults::standard();
   defaults.setObject(PreferenceKey::blockedAppDetails, blockedAppDetails);
   defaults.synchronize();
+  storeBlockedIdentifiers(blockedAppIdentifiers);
   row.state = isOn;
   quitApplication(name);
   diagnostics::line(row.description());
+  // The switches of its other rows follow, once this switch's own signal is over.
+  if (listedUnderOtherNames) {
+    platform::MainQueue::async([self = QPointer<BlockAppsViewController>(this)] {
+      if (self) self->reloadRows();
+    });
+  }
+}
+
+bool BlockAppsViewController::toggleIdentifierBlock(const ApplicationDetail& row, bool isOn) {
+  const QString& identifier = row.bundleIdentifier;
+  if (identifier.isEmpty()) return false;
+  if (isOn && !containsIdentifier(blockedAppIdentifiers, identifier))
+    blockedAppIdentifiers.append(identifier);
+  if (!isOn) {
+    blockedAppIdentifiers.removeIf(
+        [&](const QString& blocked) { return sameIdentifier(blocked, identifier); });
+  }
+  bool listedUnderOtherNames = false;
+  for (const ApplicationDetail& other : std::as_const(wholeData)) {
+    if (&other == &row || !sameIdentifier(other.bundleIdentifier, identifier)) continue;
+    listedUnderOtherNames = true;
+    // Unblocked is the application, under each name it is listed with.
+    if (!isOn) blockedAppDetails.removeAll(other.name);
+  }
+  return listedUnderOtherNames;
 }
 
 void BlockAppsViewController::updateSwitchStateWithNotification(
@@ -184,13 +217,16 @@ void BlockAppsViewController::updateSwitchStateWithNotification(
 }
 
 void BlockAppsViewController::printMe(const platform::Notification& notification) {
-  const auto active = activatedApplicationName(notification);
-  if (!active) return;
-  // A copy: the rows may be handed over again while a window comes forward.
-  const QVector<ApplicationDetail> rows = wholeData;
-  for (const ApplicationDetail& row : rows) {
-    if (row.name != *active || !row.state) continue;
-    quitApplication(row.name);
+  // Copies: the rows may be handed over again while a window comes forward.
+  QStringList names;
+  QStringList identifiers;
+  for (const ApplicationDetail& row : std::as_const(wholeData)) {
+    if (!row.state) continue;
+    names.append(row.name);
+    identifiers.append(row.bundleIdentifier);
+  }
+  for (const QString& name : namesToQuit(notification, names, identifiers)) {
+    quitApplication(name);
     if (wc) showBlockPageWindow(*wc, false);
   }
 }

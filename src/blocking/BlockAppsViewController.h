@@ -23,8 +23,9 @@ class Workspace;
 }
 
 // The application block-list screen: one row per installed application with its icon, its
-// name and a switch (on: blocked). Blocking is immediate; unblocking asks for the PIN first
-// while PIN protection is on. Keeps the stored block list and watches activations of the
+// name and a switch (on: blocked, by its name or by its bundle identifier). Blocking is
+// immediate; unblocking asks for the PIN first while PIN protection is on. Keeps the stored
+// block list and the blocked applications' identifiers, and watches activations of the
 // applications switched on here.
 class BlockAppsViewController : public platform::ViewController {
   Q_OBJECT
@@ -43,6 +44,8 @@ class BlockAppsViewController : public platform::ViewController {
   QVector<ApplicationDetail> wholeData;
   // The screen's copy of the stored block list.
   QStringList blockedAppDetails;
+  // The screen's copy of the stored identifiers of the blocked applications.
+  QStringList blockedAppIdentifiers;
   std::shared_ptr<VerifyPin> verifyPinWC;
   QPointer<AppDelegate> appDel;
 
@@ -72,6 +75,10 @@ class BlockAppsViewController : public platform::ViewController {
  private:
   // Makes the table's rows anew from wholeData (when the view loads and each time it is shown).
   void reloadRows();
+  // Applies a switch's new state to the blocked identifiers, for the application of `row`;
+  // unblocking it also takes off the block list the other names it is listed under. Whether it
+  // is listed under other names.
+  bool toggleIdentifierBlock(const ApplicationDetail& row, bool isOn);
   // The switch the screen starts with: it belongs to no row.
   std::unique_ptr<QAbstractButton> freshSwitch_;
 };

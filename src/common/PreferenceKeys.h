@@ -15,6 +15,10 @@ inline const QString dnsLastStatus = QStringLiteral("dnsLastStatus");
 // from the service name to its list of server addresses (an empty list: it held none).
 inline const QString dnsServersBeforeFilter = QStringLiteral("dnsServersBeforeFilter");
 inline const QString blockedAppDetails = QStringLiteral("blockedAppDetails");
+// The bundle identifiers of the blocked applications, as the application list knew them when
+// each was blocked (or, for one blocked by name only, when the list first showed it): a list of
+// texts beside the names, so that a blocked application under another name is blocked too.
+inline const QString blockedAppIdentifiers = QStringLiteral("blockedAppIdentifiers");
 inline const QString attemp = QStringLiteral("attemp");
 inline const QString userID = QStringLiteral("user_id");
 inline const QString userEmail = QStringLiteral("user_email");
@@ -23,7 +27,8 @@ inline const QString userDevice = QStringLiteral("user_device");
 
 // What belongs to this Mac rather than to the account: kept when the service ends the session.
 inline const QStringList keptWhenSessionEnds = {currentLanguage, dnsLastStatus,
-                                                 dnsServersBeforeFilter, blockedAppDetails};
+                                                 dnsServersBeforeFilter, blockedAppDetails,
+                                                 blockedAppIdentifiers};
 }  // namespace PreferenceKey
 
 // The names of the keychain items (the secrets).

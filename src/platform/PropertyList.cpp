@@ -8,15 +8,17 @@ namespace {
 
 // --- XML property lists ---------------------------------------------------------------------
 
-std::optional<QVariant> readXmlValue(QXmlStreamReader& xml);
+// Each dictionary and array inside another is read by one more level of recursion: `depth` is
+// the number of containers open around the value.
+std::optional<QVariant> readXmlValue(QXmlStreamReader& xml, int depth);
 
-std::optional<QVariant> readXmlDict(QXmlStreamReader& xml) {
+std::optional<QVariant> readXmlDict(QXmlStreamReader& xml, int depth) {
   QVariantMap map;
   while (xml.readNextStartElement()) {
     if (xml.name() != u"key") return std::nullopt;
     const QString key = xml.readElementText();
     if (!xml.readNextStartElement()) return std::nullopt;
-    auto value = readXmlValue(xml);
+    auto value = readXmlValue(xml, depth + 1);
     if (!value) return std::nullopt;
     map.insert(key, *value);
   }
@@ -24,13 +26,15 @@ std::optional<QVariant> readXmlDict(QXmlStreamReader& xml) {
   return map;
 }
 
-std::optional<QVariant> readXmlValue(QXmlStreamReader& xml) {
+std::optional<QVariant> readXmlValue(QXmlStreamReader& xml, int depth) {
   const auto name = xml.name();
-  if (name == u"dict") return readXmlDict(xml);
+  const bool container = name == u"dict" || name == u"array";
+  if (container && depth >= maxDepth) return std::nullopt;
+  if (name == u"dict") return readXmlDict(xml, depth);
   if (name == u"array") {
     QVariantList list;
     while (xml.readNextStartElement()) {
-      auto value = readXmlValue(xml);
+      auto value = readXmlValue(xml, depth + 1);
       if (!value) return std::nullopt;
       list.append(*value);
     }
@@ -62,7 +66,7 @@ std::optional<QVariant> readXml(const QByteArray& bytes) {
   QXmlStreamReader xml(bytes);
   if (!xml.readNextStartElement() || xml.name() != u"plist") return std::nullopt;
   if (!xml.readNextStartElement()) return std::nullopt;
-  auto value = readXmlValue(xml);
+  auto value = readXmlValue(xml, 0);
   if (!value) return std::nullopt;
   while (!xml.atEnd()) xml.readNext();
   if (xml.hasError()) return std::nullopt;
@@ -79,12 +83,12 @@ class TextParser {
     skipSpace();
     if (peek() == u'{') {
       ++i_;
-      auto map = parseEntries(u'}');
+      auto map = parseEntries(u'}', 1);
       skipSpace();
       if (!map || i_ != s_.size()) return std::nullopt;
       return map;
     }
-    return parseEntries(QChar());
+    return parseEntries(QChar(), 1);
   }
 
  private:
@@ -110,7 +114,9 @@ class TextParser {
     }
   }
 
-  std::optional<QVariantMap> parseEntries(QChar close) {
+  // The entries of a dictionary that is the `depth`th container from the top, up to `close`
+  // (none: the end of the text).
+  std::optional<QVariantMap> parseEntries(QChar close, int depth) {
     QVariantMap map;
     for (;;) {
       skipSpace();
@@ -127,7 +133,7 @@ class TextParser {
       if (peek() == u'=') {
         ++i_;
         skipSpace();
-        auto v = parseValue();
+        auto v = parseValue(depth);
         if (!v) return std::nullopt;
         value = *v;
         skipSpace();
@@ -138,10 +144,12 @@ class TextParser {
     }
   }
 
-  std::optional<QVariant> parseValue() {
+  // A value inside `depth` open containers.
+  std::optional<QVariant> parseValue(int depth) {
+    if ((peek() == u'{' || peek() == u'(') && depth >= maxDepth) return std::nullopt;
     if (peek() == u'{') {
       ++i_;
-      auto map = parseEntries(u'}');
+      auto map = parseEntries(u'}', depth + 1);
       return map ? std::optional<QVariant>(*map) : std::nullopt;
     }
     if (peek() == u'(') {
@@ -153,7 +161,7 @@ class TextParser {
           ++i_;
           return list;
         }
-        auto v = parseValue();
+        auto v = parseValue(depth + 1);
         if (!v) return std::nullopt;
         list.append(*v);
         skipSpace();

@@ -338,7 +338,15 @@ QVariantMap infoDictionary(const QString& bundlePath) {
   QFile file(bundlePath + QStringLiteral("/Contents/Info.plist"));
   if (!file.open(QIODevice::ReadOnly)) return {};
   const auto plist = PropertyList::read(file.read(1 << 20));
-  return plist ? plist->toMap() : QVariantMap();
+  if (!plist) {
+    // Such a bundle has no identifier and no icon here: the application listing leaves it out.
+    qWarning(
+        "Workspace: %s is not a property list that can be read (malformed, larger than "
+        "1 MB or nested deeper than %d levels); the application is left out",
+        qPrintable(file.fileName()), PropertyList::maxDepth);
+    return {};
+  }
+  return plist->toMap();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class RefusedSession : public ::testing::Test {
         QVariantMap{{PreferenceKey::isLogin, true},
                     {PreferenceKey::dnsLastStatus, true},
                     {PreferenceKey::blockedAppDetails, QStringList{"Safari"}},
+                    {PreferenceKey::blockedAppIdentifiers, QStringList{"com.apple.Safari"}},
                     {PreferenceKey::currentLanguage, "en"},
                     {PreferenceKey::userEmail, "ada@example.org"}});
     ASSERT_TRUE(service->started);

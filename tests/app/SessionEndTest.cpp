@@ -19,6 +19,8 @@ TEST_F(RefusedSession, endsOnceWithOneSignInSheetAndKeepsThisMacsSettings) {
   EXPECT_TRUE(defaults.boolForKey(PreferenceKey::isLoggedOut));
   EXPECT_FALSE(defaults.stringForKey(PreferenceKey::userEmail));
   EXPECT_EQ(defaults.stringArrayForKey(PreferenceKey::blockedAppDetails), QStringList{"Safari"});
+  EXPECT_EQ(defaults.stringArrayForKey(PreferenceKey::blockedAppIdentifiers),
+            QStringList{"com.apple.Safari"});
   EXPECT_TRUE(defaults.boolForKey(PreferenceKey::dnsLastStatus));
   EXPECT_EQ(defaults.stringForKey(PreferenceKey::currentLanguage), "en");
   platform::Keychain::forgetCached();

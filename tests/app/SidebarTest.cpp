@@ -8,8 +8,10 @@
 #include "common/Configuration.h"
 #include "pin/PinProtectionOff.h"
 #include "pin/PinProtectionWC.h"
+#include "pin/VerifyPin.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
 #include "protection/ProtectionViewController.h"
 #include "support/Mapped.h"
@@ -220,6 +222,53 @@ TEST_F(Sidebar, ASignOutTheServiceRefusesLeavesTheUserSignedIn) {
   EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(PreferenceKey::isLogin));
   EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(PreferenceKey::isLoggedOut));
 }
+
+// The sign-out's PIN check follows "isPinEnable", as the other guarded actions do, also where it
+// and "isPinSeted" differ.
+struct SignOutGateCase {
+  const char* name;
+  bool pinSet;
+  bool pinEnabled;
+};
+
+class SignOutGate : public Sidebar, public ::testing::WithParamInterface<SignOutGateCase> {};
+
+TEST_P(SignOutGate, AsksForThePinExactlyWhilePinProtectionIsOn) {
+  const SignOutGateCase& c = GetParam();
+  open();
+  serve();
+  // A session the server knows: the PIN check's status sync keeps the user signed in.
+  const auto account = server->addAccount("ada@example.org", "secret-password");
+  ASSERT_TRUE(
+      platform::Keychain::write(KeychainItem::loginToken, QString::fromLatin1(account.token)));
+  // After the sidebar was shown, which sets "isPinEnable" from "isPinSeted".
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setBool(PreferenceKey::isPinSeted, c.pinSet);
+  defaults.setBool(PreferenceKey::isPinEnable, c.pinEnabled);
+  platform::Alert::setTestAnswerer([](const platform::Alert&) { return 0; });
+
+  home->choose(6);
+
+  if (c.pinEnabled) {
+    ASSERT_TRUE(sidebar->signOutGate);
+    EXPECT_EQ(home->window->attachedSheet(), sidebar->signOutGate->window());
+    QTest::qWait(300);
+    EXPECT_TRUE(server->requestsTo("logout").empty());
+    EXPECT_EQ(mainContentClass(home->window), "SplitViewController");
+    EXPECT_TRUE(defaults.boolForKey(PreferenceKey::isLogin));
+  } else {
+    ASSERT_TRUE(waitUntil([&] { return server->requestsTo("logout").size() == 1; }));
+    EXPECT_FALSE(sidebar->signOutGate);
+    EXPECT_TRUE(waitUntil([&] { return mainContentClass(home->window) == "ViewController"; }));
+    EXPECT_FALSE(defaults.boolForKey(PreferenceKey::isLogin));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SignOutGate,
+                         ::testing::Values(SignOutGateCase{"pinSetProtectionOff", true, false},
+                                           SignOutGateCase{"protectionOnNoPinRecorded", false,
+                                                           true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Sidebar, TurningThePinSwitchOnWithoutAPinOpensTheSetUpSheetAndLeavesItOff) {
   open();

@@ -18,14 +18,15 @@ using protection_testing::printedLines;
 
 class BlockAppsScreen : public ::testing::Test {
  protected:
-  void open(const QVariantMap& preferences = {}, bool pinEnabled = false) {
-    screenHome = std::make_unique<HomeScreen>(safariAndMail, preferences);
+  void open(const QVariantMap& preferences = {}, bool pinEnabled = false,
+            const QList<InstalledApp>& apps = safariAndMail) {
+    screenHome = std::make_unique<HomeScreen>(apps, preferences);
     ASSERT_TRUE(screenHome->launch());
     // The sidebar sets "isPinEnable" from "isPinSeted" each time it is shown.
     platform::UserDefaults::standard().setBool(PreferenceKey::isPinEnable, pinEnabled);
     screen = screenHome->openBlockApps();
     ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->numberOfRowsInTableView(), 2);
+    ASSERT_EQ(screen->numberOfRowsInTableView(), apps.size());
     safari = switchFor(*screen, "Safari");
     ASSERT_NE(safari, nullptr);
   }
@@ -130,6 +131,52 @@ TEST_F(BlockAppsScreen, AMalformedStoredListStartsEverySwitchOff) {
   EXPECT_FALSE(switchFor(*screen, "Mail")->isChecked());
   safari->click();
   EXPECT_EQ(storedBlockList(), QStringList{"Safari"});
+}
+
+// One application listed under two names (a copy of its bundle under another name), beside
+// Safari.
+const QList<InstalledApp> casinoUnderTwoNames = {{"Lucky Spin Casino.app", "com.example.luckyspin"},
+                                                 {"Lucky Spin.app", "com.example.luckyspin"},
+                                                 {"Safari.app", "com.apple.Safari"}};
+
+TEST_F(BlockAppsScreen,
+       TheIdentifierIsStoredBesideTheNameAndTheApplicationShowsBlockedUnderEachName) {
+  open({}, false, casinoUnderTwoNames);
+  switchFor(*screen, "Lucky Spin Casino")->click();
+  EXPECT_EQ(storedBlockList(), QStringList{"Lucky Spin Casino"});
+  EXPECT_EQ(storedBlockedIdentifiers(), QStringList{"com.example.luckyspin"});
+  // Its other row follows; an application of its own does not.
+  EXPECT_TRUE(waitUntil([&] { return switchFor(*screen, "Lucky Spin")->isChecked(); }));
+  EXPECT_FALSE(switchFor(*screen, "Safari")->isChecked());
+
+  // Unblocking it under either name unblocks it under both.
+  switchFor(*screen, "Lucky Spin")->click();
+  EXPECT_EQ(storedBlockList(), QStringList{});
+  EXPECT_EQ(storedBlockedIdentifiers(), QStringList{});
+  EXPECT_TRUE(waitUntil([&] { return !switchFor(*screen, "Lucky Spin Casino")->isChecked(); }));
+  EXPECT_FALSE(switchFor(*screen, "Lucky Spin")->isChecked());
+  EXPECT_EQ(quits(), (QStringList{"Lucky Spin Casino", "Lucky Spin"}));
+}
+
+TEST_F(BlockAppsScreen, ARenamedBlockedApplicationShowsBlockedAndOnlyAVerifiedPinUnblocksIt) {
+  // Blocked as "Lucky Spin Casino", now installed as "Lucky Spin" only.
+  open({{PreferenceKey::blockedAppDetails, QStringList{"Lucky Spin Casino"}},
+        {PreferenceKey::blockedAppIdentifiers, QStringList{"com.example.luckyspin"}}},
+       true, {{"Lucky Spin.app", "com.example.luckyspin"}, {"Safari.app", "com.apple.Safari"}});
+  QAbstractButton* renamed = switchFor(*screen, "Lucky Spin");
+  ASSERT_TRUE(renamed->isChecked());
+
+  renamed->click();
+  EXPECT_EQ(screenHome->window->attachedSheet(), screen->verifyPinWC->window());
+  EXPECT_EQ(storedBlockedIdentifiers(), QStringList{"com.example.luckyspin"});
+
+  // What the PIN check does once the service accepted the PIN.
+  screen->toggleAppBlock(screen->blockAppSwitch, screen->blockStatus);
+  EXPECT_FALSE(renamed->isChecked());
+  EXPECT_EQ(storedBlockedIdentifiers(), QStringList{});
+  // The name no row shows stays stored, as names always do.
+  EXPECT_EQ(storedBlockList(), QStringList{"Lucky Spin Casino"});
+  EXPECT_EQ(quits(), QStringList{"Lucky Spin"});
 }
 
 TEST(BlockAppsRows, AnApplicationNameThatLooksLikeMarkupIsShownAsItIs) {

@@ -94,4 +94,10 @@ inline QStringList storedBlockList() {
       .value_or(QStringList{QStringLiteral("<none>")});
 }
 
+inline QStringList storedBlockedIdentifiers() {
+  return platform::UserDefaults::standard()
+      .stringArrayForKey(PreferenceKey::blockedAppIdentifiers)
+      .value_or(QStringList{QStringLiteral("<none>")});
+}
+
 }  // namespace blocking_testing

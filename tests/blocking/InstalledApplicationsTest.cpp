@@ -98,6 +98,8 @@ TEST(InstalledApplications, LeftOutApplicationsTakeOnlyTheirOwnNameIconAndLocati
   EXPECT_EQ(sidebar->urlss.at(1), QUrl::fromLocalFile(mac.applicationsPath() + "/D.app"));
   EXPECT_EQ(iconColour(sidebar->wholeData.at(0)), QColor(Qt::red));
   EXPECT_EQ(iconColour(sidebar->wholeData.at(1)), QColor(Qt::yellow));
+  EXPECT_EQ(sidebar->wholeData.at(0).bundleIdentifier, "com.example.a");
+  EXPECT_EQ(sidebar->wholeData.at(1).bundleIdentifier, "com.example.d");
   // Every answer is kept, the failed ones too; an identifier loses its closing line feed.
   ASSERT_EQ(sidebar->bundles.size(), 4);
   EXPECT_EQ(sidebar->bundles.at(0), "com.example.a");
@@ -165,6 +167,58 @@ TEST(InstalledApplications, EachNameIsOneWholeDirectoryEntry) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
     return line.startsWith("Application name is not UTF-8, left out - Caf");
   }));
+}
+
+// A bundle whose Info.plist, well formed in the XML or the text form, names its identifier and
+// then nests tens of thousands of arrays or dictionaries: read level by level, it would overflow
+// the stack.
+void installDeeplyNested(trevlin::hostsim::SimulatedMac& mac, const QString& bundleName,
+                         const QString& identifier, bool textForm) {
+  const QString bundle = mac.installApplication(bundleName, identifier);
+  ASSERT_FALSE(bundle.isEmpty());
+  QByteArray plist;
+  if (textForm) {
+    const int levels = 180000;  // 900 KB of braces
+    plist = "{ CFBundleIdentifier = \"" + identifier.toUtf8() +
+            "\"; Nested = " + QByteArray("{ a = ").repeated(levels) + "x" +
+            QByteArray("; }").repeated(levels) + "; }";
+  } else {
+    const int levels = 65000;  // 975 KB of arrays
+    plist =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>CFBundleIdentifier</key><string>" +
+        identifier.toUtf8() + "</string><key>Nested</key>" +
+        QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels) +
+        "</dict></plist>";
+  }
+  QFile info(bundle + "/Contents/Info.plist");
+  ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(info.write(plist), plist.size());
+}
+
+// At every signed-in start the listing reads the Info.plist of every bundle: a deeply nested
+// one is left out with a line that names it, and the home screen and the list come as usual.
+TEST(InstalledApplications, AnInfoPlistNestedTooDeepLeavesItsApplicationOutAndTheListShown) {
+  HomeScreen home;
+  installDeeplyNested(home.mac(), "Deep Arrays.app", "com.example.deeparrays", false);
+  installDeeplyNested(home.mac(), "Deep Braces.app", "com.example.deepbraces", true);
+
+  ::testing::internal::CaptureStderr();
+  const bool launched = home.launch();
+  const QString logged = QString::fromStdString(::testing::internal::GetCapturedStderr());
+  ASSERT_TRUE(launched);
+
+  EXPECT_EQ(names(home.sidebar->wholeData), (QStringList{"Mail", "Safari"}));
+  const auto screen = home.openBlockApps();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(home.contentClass(), std::string("BlockAppsViewController"));
+  EXPECT_EQ(screen->blockAppsTableView->rowCount(), 2);
+  EXPECT_NE(switchFor(*screen, "Safari"), nullptr);
+  for (const QString bundle : {"Deep Arrays.app", "Deep Braces.app"}) {
+    EXPECT_TRUE(logged.contains(home.mac().applicationsPath() + "/" + bundle +
+                                "/Contents/Info.plist is not a property list that can be read"))
+        << logged.toStdString();
+  }
 }
 
 TEST(InstalledApplications, AnEmptyApplicationsFolderGivesNoRows) {

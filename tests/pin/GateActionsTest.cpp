@@ -14,6 +14,7 @@
 #include "platform/SplitViewController.h"
 
 using namespace pin_testing;
+using blocking_testing::storedBlockedIdentifiers;
 using blocking_testing::storedBlockList;
 using blocking_testing::switchFor;
 
@@ -73,9 +74,12 @@ TEST_F(HomeWithPin, anApplicationLeavesTheBlockListOnlyWithTheRightPin) {
   verifyWith(gate, "999999");
   EXPECT_TRUE(alertSaid("Ooops", "Please enter a valid otp."));
   EXPECT_EQ(storedBlockList(), QStringList{"Safari"});
+  // The listing at start kept its identifier beside its name.
+  EXPECT_EQ(storedBlockedIdentifiers(), QStringList{"com.apple.Safari"});
 
   verifyWith(gate, thePin);
   EXPECT_EQ(storedBlockList(), QStringList{});
+  EXPECT_EQ(storedBlockedIdentifiers(), QStringList{});
   EXPECT_FALSE(safari->isChecked());
   EXPECT_FALSE(window->sheets().contains(gate.window()));
 }

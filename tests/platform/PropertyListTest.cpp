@@ -27,6 +27,53 @@ TEST(PropertyList, readsXmlWithEveryValueType) {
   EXPECT_EQ(map["Nested"].toMap()["k"], "v");
 }
 
+// Property lists that nest `levels` dictionaries and arrays, in each form the reader takes.
+QByteArray nestedXmlArrays(int levels) {
+  return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(levels) +
+         QByteArray("</array>").repeated(levels) + "</plist>";
+}
+
+QByteArray nestedXmlDicts(int levels) {
+  return "<plist><dict>" + QByteArray("<key>k</key><dict>").repeated(levels - 1) +
+         QByteArray("</dict>").repeated(levels) + "</plist>";
+}
+
+QByteArray nestedText(int levels) {
+  // Dictionaries at odd levels, from the top one, arrays at even ones; the innermost is empty.
+  const auto isDict = [](int level) { return level % 2 == 1; };
+  QByteArray text;
+  for (int level = 1; level < levels; ++level) text += isDict(level) ? "{ a = " : "( ";
+  text += isDict(levels) ? "{ }" : "( )";
+  for (int level = levels - 1; level >= 1; --level) text += isDict(level) ? "; }" : " )";
+  return text;
+}
+
+TEST(PropertyListNesting, isReadToTheLimitAndRefusedPastItInEveryForm) {
+  using platform::PropertyList::maxDepth;
+  for (const auto& nested : {nestedXmlArrays, nestedXmlDicts, nestedText}) {
+    EXPECT_TRUE(platform::PropertyList::read(nested(maxDepth)));
+    EXPECT_FALSE(platform::PropertyList::read(nested(maxDepth + 1)));
+  }
+  // Read whole, the innermost level holds an empty container.
+  QVariant value = *platform::PropertyList::read(nestedXmlArrays(maxDepth));
+  for (int level = 1; level < maxDepth; ++level) value = value.toList().value(0);
+  EXPECT_EQ(value.typeId(), QMetaType::QVariantList);
+  EXPECT_TRUE(value.toList().isEmpty());
+}
+
+TEST(PropertyListNesting, ACraftedInfoPlistNestedTensOfThousandsDeepIsRefusedWithoutRecursing) {
+  // 65,000 arrays in the XML form (975 KB), 180,000 levels of braces in the text form (900 KB):
+  // both would overflow the stack if every level were read.
+  const QByteArray xml = nestedXmlArrays(65000);
+  const QByteArray text =
+      QByteArray("{ a = ").repeated(180000) + QByteArray("; }").repeated(180000);
+  ASSERT_GT(xml.size(), 975000);
+  ASSERT_GT(text.size(), 900000);
+  EXPECT_FALSE(platform::PropertyList::read(xml));
+  EXPECT_FALSE(platform::PropertyList::read(text));
+  EXPECT_FALSE(platform::PropertyList::readStringsTable(text));
+}
+
 struct TableCase {
   const char* name;
   const char* text;
