@@ -179,7 +179,7 @@ void ApiManager::handlePostResponse(const Outcome& outcome, WebService endpoint,
     return;
   }
 
-  diagnostics::line(QStringLiteral("Response Data - %1 bytes").arg(outcome.body.size()));
+  diagnostics::line(QStringLiteral("Response Data - ") + QString::number(outcome.body.size()));
   printJSON(outcome.body, address.section(u'/', -1));
 
   if (outcome.status >= 200 && outcome.status <= 299) {
