@@ -123,7 +123,7 @@ TEST_P(HostileReplies, endInTheFailureCallbackAndChangeNothing) {
   if (std::string(c.name) == "sameOriginRedirectIsFollowed") {
     const auto moved = service.server->requestsTo("moved");
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved.front().header("Authorization"), "Bearer default-token-for-tests");
+    EXPECT_EQ(moved.front().header("Authorization"), "Bearer " + service.session->token);
   }
 
   auto& defaults = platform::UserDefaults::standard();
