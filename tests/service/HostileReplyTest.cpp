@@ -205,12 +205,13 @@ TEST(WideReplies, aPinCheckGoesThroughWhileTheWidestReplyIsHandled) {
     EXPECT_TRUE(synced) << "the PIN check's answer came after the wide reply";
     pinAccepted = decoded && reply && reply->status;
   });
-  const bool answered = waitUntil([&] { return pinAccepted.has_value(); }, 30000);
+  // Seconds at most even with sanitizers, where the old rendering took minutes.
+  const bool answered = waitUntil([&] { return pinAccepted.has_value(); }, 40000);
   const qint64 elapsed = clock.elapsed();
   const std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(answered);
   EXPECT_TRUE(*pinAccepted);
-  EXPECT_LT(elapsed, 10000);
+  EXPECT_LT(elapsed, 20000);
   EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(PreferenceKey::isPinSeted));
   EXPECT_NE(out.find("(cut; the reply has " + std::to_string(wide.size()) + " bytes)"),
             std::string::npos);

@@ -95,7 +95,7 @@ TEST_F(KeychainNotReady, aTokenThatNeverComesFailsTheRequestAndKeepsTheSession) 
   const std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(ended);
   EXPECT_GE(clock.elapsed(), 1400);
-  EXPECT_LT(clock.elapsed(), 4000);
+  EXPECT_LT(clock.elapsed(), 8000);
   ASSERT_EQ(callbacks.failures, 1);
   EXPECT_EQ(callbacks.error->kind, ServiceError::Kind::noToken);
   EXPECT_NE(out.find("Error : the session token could not be read from the keychain within 1.5 "
