@@ -34,10 +34,13 @@ class PrivateSecretService {
 </busconfig>
 )");
     config.close();
+    bus_.setStandardErrorFile(QProcess::nullDevice());
     bus_.start(QStringLiteral("dbus-daemon"),
                {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
                 QStringLiteral("--config-file=") + config.fileName()});
-    if (!bus_.waitForReadyRead(5000)) return;
+    for (QDeadlineTimer deadline(5000); !bus_.canReadLine() && !deadline.hasExpired();)
+      bus_.waitForReadyRead(100);
+    if (!bus_.canReadLine()) return;
     address_ = bus_.readLine().trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
     const QString runtime = dir_.filePath(QStringLiteral("runtime"));
