@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AccountModels.h"
+#include "common/Diagnostics.h"
 #include "service/BaseModel.h"
 
 #include <QString>
@@ -56,5 +57,4 @@ void installHomeScreen(const std::shared_ptr<platform::Storyboard>& storyboard);
 // The text of a sign-in reply for diagnostic lines (secrets left out).
 QString describeLoginReply(const std::optional<BaseModel<AuthModel>>& reply);
 
-inline const QString decodeErrorLine =
-    QStringLiteral("============== Error while decoding the model response ===================");
+using diagnostics::decodeErrorLine;

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
@@ -21,6 +22,12 @@ namespace {
 QHash<QString, std::optional<QString>>& cache() {
   static QHash<QString, std::optional<QString>> values;
   return values;
+}
+
+// The items this process removed and has not written since: only their absence is sure.
+QSet<QString>& removedHere() {
+  static QSet<QString> names;
+  return names;
 }
 
 QString serviceName() {
@@ -161,6 +168,7 @@ bool write(const QString& name, const QString& value) {
   } else {
     cache().remove(name);
   }
+  removedHere().remove(name);
   return ok;
 }
 
@@ -169,12 +177,24 @@ bool remove(const QString& name) {
   const bool ok = error == StoreError::none || error == StoreError::entryNotFound;
   if (ok) {
     cache().insert(name, std::nullopt);
+    removedHere().insert(name);
   } else {
     cache().remove(name);
+    removedHere().remove(name);
   }
   return ok;
 }
 
-void forgetCached() { cache().clear(); }
+bool isKnownAbsent(const QString& name) { return removedHere().contains(name); }
+
+void forgetMissing(const QString& name) {
+  if (removedHere().contains(name)) return;
+  if (auto it = cache().find(name); it != cache().end() && !*it) cache().erase(it);
+}
+
+void forgetCached() {
+  cache().clear();
+  removedHere().clear();
+}
 
 }  // namespace platform::Keychain

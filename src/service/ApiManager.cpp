@@ -23,11 +23,17 @@
 #include "service/Reachability.h"
 
 #include <QScopeGuard>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
 
 const QString separator(74, u'=');
+
+// How soon a token that read as nothing is read again: first soon, then less often.
+constexpr std::chrono::milliseconds firstTokenReread{250};
+constexpr std::chrono::milliseconds longestTokenReread{2000};
 
 }  // namespace
 
@@ -99,15 +105,63 @@ void ApiManager::request(WebService endpoint, const FormFields& form, FailureCal
   // The network layer loads beside the main thread while the token is read.
   platform::prepareHttpTransport();
   waitingForToken_.push_back(
-      [this, endpoint, form, failure = std::move(failure),
-       success = std::move(success)](const QString& token) mutable {
-        send(endpoint, form, headersWithToken(token), std::move(failure), std::move(success));
-      });
-  if (waitingForToken_.size() > 1) return;  // the read under way sends this one too
+      {endpoint, form, std::move(failure), std::move(success), QDeadlineTimer(tokenWait_)});
+  if (readingToken_) return;  // the read under way sends this one too
+  nextTokenRead_ = firstTokenReread;
+  readToken();
+}
+
+void ApiManager::readToken() {
+  readingToken_ = true;
   platform::Keychain::readLater(KeychainItem::loginToken, [this](std::optional<QString> token) {
-    const auto ready = std::exchange(waitingForToken_, {});
-    for (const auto& sendWith : ready) sendWith(token.value_or(QString()));
+    readingToken_ = false;
+    tokenRead(token);
   });
+}
+
+void ApiManager::tokenRead(const std::optional<QString>& token) {
+  // Signed out, no token means the default one; so it does when this process removed the
+  // token itself. Signed in, a token that reads as nothing is one the keychain cannot give yet:
+  // a locked collection answers that there is no such item, a store not yet up does not
+  // answer. The service would refuse the default token and so end the session.
+  const bool signedIn = platform::UserDefaults::standard().boolForKey(PreferenceKey::isLogin);
+  if (token || !signedIn || platform::Keychain::isKnownAbsent(KeychainItem::loginToken)) {
+    for (WaitingRequest& waiting : std::exchange(waitingForToken_, {}))
+      send(waiting.endpoint, waiting.form, headersWithToken(token.value_or(QString())),
+           std::move(waiting.failure), std::move(waiting.success));
+    return;
+  }
+  // Oldest first, each waiting as long: the requests whose wait is over come first.
+  const auto stillWaiting =
+      std::find_if(waitingForToken_.begin(), waitingForToken_.end(),
+                   [](const WaitingRequest& waiting) { return !waiting.deadline.hasExpired(); });
+  const std::vector<WaitingRequest> expired(std::make_move_iterator(waitingForToken_.begin()),
+                                            std::make_move_iterator(stillWaiting));
+  waitingForToken_.erase(waitingForToken_.begin(), stillWaiting);
+  for (const WaitingRequest& waiting : expired) failWithoutToken(waiting);
+  if (waitingForToken_.empty() || readingToken_) return;
+  // The oldest request's deadline comes first: the read after it settles it.
+  const auto untilDeadline = std::chrono::milliseconds(
+      std::max<qint64>(0, waitingForToken_.front().deadline.remainingTime()));
+  const auto delay = std::min(nextTokenRead_, untilDeadline + std::chrono::milliseconds(1));
+  nextTokenRead_ = std::min(nextTokenRead_ * 2, longestTokenReread);
+  readingToken_ = true;
+  platform::MainQueue::asyncAfter(static_cast<int>(delay.count()), [this] {
+    platform::Keychain::forgetMissing(KeychainItem::loginToken);
+    readToken();
+  });
+}
+
+void ApiManager::failWithoutToken(const WaitingRequest& waiting) {
+  Outcome outcome;
+  outcome.url = QUrl(waiting.endpoint.url(), QUrl::StrictMode);
+  outcome.headers = headersWithToken(QString());
+  outcome.error = ServiceError{
+      ServiceError::Kind::noToken,
+      QStringLiteral("the session token could not be read from the keychain within %1 seconds; "
+                     "the request was not sent")
+          .arg(std::chrono::duration<double>(tokenWait_).count())};
+  handlePostResponse(outcome, waiting.endpoint, waiting.form, waiting.failure, waiting.success);
 }
 
 void ApiManager::send(WebService endpoint, const FormFields& form, HeaderFields headers,
@@ -179,7 +233,7 @@ void ApiManager::handlePostResponse(const Outcome& outcome, WebService endpoint,
     return;
   }
 
-  diagnostics::line(QStringLiteral("Response Data - %1 bytes").arg(outcome.body.size()));
+  diagnostics::line(QStringLiteral("Response Data - ") + QString::number(outcome.body.size()));
   printJSON(outcome.body, address.section(u'/', -1));
 
   if (outcome.status >= 200 && outcome.status <= 299) {

@@ -5,8 +5,10 @@
 #include "service/WebService.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <vector>
 #include <memory>
@@ -58,9 +60,16 @@ class ApiManager : public QObject {
   // Sends a POST of the form to the endpoint. At most one callback runs, later, on the main
   // thread; none when the network cannot be reached, nor on HTTP status 401. The session token
   // is read from the keychain without holding the main thread; requests made while it is read
-  // go out in the order they were made.
+  // go out in the order they were made. While signed in, a token that reads as nothing (a
+  // locked collection, a store not yet up) is read again until it comes, for at most
+  // `tokenWait`; a request still without it then fails ("noToken") and nothing is sent, since
+  // the default token would be refused and end the session.
   void request(WebService endpoint, const FormFields& form, FailureCallback failure,
                SuccessCallback success);
+
+  static constexpr std::chrono::milliseconds defaultTokenWait{20000};
+  // Tests shorten it.
+  void setTokenWaitForTesting(std::chrono::milliseconds wait) { tokenWait_ = wait; }
 
   void handlePostResponse(const Outcome& outcome, WebService endpoint, const FormFields& form,
                           const FailureCallback& failure, const SuccessCallback& success);
@@ -72,7 +81,21 @@ class ApiManager : public QObject {
   void send(WebService endpoint, const FormFields& form, HeaderFields headers,
             FailureCallback failure, SuccessCallback success);
 
+  // A request waiting for the session token, until its deadline.
+  struct WaitingRequest {
+    WebService endpoint;
+    FormFields form;
+    FailureCallback failure;
+    SuccessCallback success;
+    QDeadlineTimer deadline;
+  };
   // The requests waiting for the session token's read, oldest first.
-  std::vector<std::function<void(const QString& token)>> waitingForToken_;
+  std::vector<WaitingRequest> waitingForToken_;
+  bool readingToken_ = false;  // a read is under way or about to be made again
+  std::chrono::milliseconds tokenWait_ = defaultTokenWait;
+  std::chrono::milliseconds nextTokenRead_{0};
+  void readToken();
+  void tokenRead(const std::optional<QString>& token);
+  void failWithoutToken(const WaitingRequest& waiting);
   void forceSignOut(WebService endpoint);
 };

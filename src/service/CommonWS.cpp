@@ -162,7 +162,13 @@ void CommonWS::handleLoginResponse(const Body& body,
 
 void CommonWS::handleForgotPasswordResponse(const Body& body,
                                             const Completion<BaseModel<AuthModel>>& completion) {
-  handToCompletion(body, completion);
+  // The reset sheet is gone by now: an undecodable reply is only logged.
+  auto model = decodeReply<BaseModel<AuthModel>>(body);
+  if (!model) {
+    diagnostics::line(diagnostics::decodeErrorLine);
+    return;
+  }
+  if (completion) completion(std::move(model), true);
 }
 
 void CommonWS::handleUpdateProfileResponse(const Body& body,

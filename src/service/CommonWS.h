@@ -42,6 +42,7 @@ class CommonWS {
   // Reply handlers.
   void handleSignupResponse(const Body& body, const Completion<BaseModel<AuthModel>>& completion);
   void handleLoginResponse(const Body& body, const Completion<BaseModel<AuthModel>>& completion);
+  // The completion runs only for a reply that decoded; one that did not is only logged.
   void handleForgotPasswordResponse(const Body& body,
                                     const Completion<BaseModel<AuthModel>>& completion);
   // Keeps the account facts only from an accepted reply that carries the user record: a refused

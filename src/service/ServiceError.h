@@ -10,6 +10,7 @@ struct ServiceError {
     emptyBody,   // a reply without a body (other than status 204 or 205)
     notJSON,     // a body that is not one JSON value, or nests too deep
     badAddress,  // the request's address does not parse
+    noToken,     // not sent: signed in, but the session token could not be read in time
     insecure,    // refused: the session token would travel in the clear
     redirected,  // refused: a reply redirected the request to another origin
     timedOut,    // no whole reply within the request's deadline

@@ -42,6 +42,22 @@ TEST_F(ResetPassword, submitSendsTheFieldShowsThePasswordSheetAndThenTheServersM
   EXPECT_EQ(defaults().stringForKey(PreferenceKey::userEmail), QStringLiteral("ada@example.org"));
 }
 
+// An undecodable reply reaches nobody: it is logged, with the line of "=" after its error.
+TEST_F(ResetPassword, anUndecodableReplyIsOnlyLogged) {
+  harness.server->queueReply("forgot-password", undecodable());
+  ::testing::internal::CaptureStdout();
+  click(screen->btnSubmit);
+  ASSERT_TRUE(waitUntil([this] { return requestsTo("forgot-password") == 1; }));
+  QTest::qWait(300);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string error = "\nError while decoding - the key \"code\" is missing\n";
+  const std::string separator =
+      "============== Error while decoding the model response ===================\n";
+  EXPECT_NE(out.find(error + separator), std::string::npos) << out;
+  EXPECT_EQ(out.find("Status - "), std::string::npos);
+  EXPECT_TRUE(platform::Alert::history().isEmpty());
+}
+
 TEST_F(ResetPassword, cancelSendsNothingAndShowsThePasswordSheet) {
   click(screen->btnCancel);
   EXPECT_FALSE(resetPasswordSheet);

@@ -33,13 +33,18 @@ class Sidebar : public ::testing::Test {
     sidebar = home->sidebar;
   }
 
-  // The local server in place of the service, for the sign-out.
+  // The local server in place of the service, for the sign-out, and the signed-in user's
+  // session token in a keychain item of this test's own.
   void serve() {
     server = std::make_unique<DevServer>();
     QString error;
     ASSERT_TRUE(server->start(&error)) << error.toStdString();
     qputenv("TREVLIN_API_BASE_URL", server->apiBaseUrl().toString().toUtf8());
     Configuration::reload();
+    ASSERT_FALSE(home->app->useOwnBundleIdentifier().isEmpty());
+    const auto account = server->addAccount("user@example.com", "secret-password");
+    ASSERT_TRUE(
+        platform::Keychain::write(KeychainItem::loginToken, QString::fromLatin1(account.token)));
   }
 
   // What a widget paints itself, over nothing.

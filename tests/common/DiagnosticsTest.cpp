@@ -61,6 +61,37 @@ TEST(PrintJSON, keepsItsLineBoundedForHostileBodies) {
   }
 }
 
+// The line is rendered while the body is read: a secret's value goes whole, whatever it holds;
+// a long rendering is cut where the whole one would be, even inside a character of several
+// bytes; a fault after the cut is still found.
+TEST(PrintJSON, rendersWhileReadingAsTheWholeBodyWouldRender) {
+  const QString accents(3000, QChar(0xE9));
+  QByteArray wide = "{";
+  for (int i = 0; i < 5000; ++i) wide += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":1";
+  struct Case {
+    const char* name;
+    QByteArray body;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"secretHoldingContainers",
+       R"({"a":[1,{"token":{"x":[1,{"pin":2}],"y":"SECRET"}},true],"otp":[null],"b":{"c":1.5}})",
+       R"( x JSON: {"a":[1,{"token":"<hidden>"},true],"otp":"<hidden>","b":{"c":1.5}})"},
+      {"emptyContainers", R"({"a":{},"b":[],"c":[{}]})", R"( x JSON: {"a":{},"b":[],"c":[{}]})"},
+      {"cutInsideLongAccentedText", R"({"msg":")" + accents.toUtf8() + R"("})",
+       " x JSON: {\"msg\":\"" + QString(1992, QChar(0xE9)).toStdString() +
+           "... (cut; the reply has " + std::to_string(8 + 2 * 3000 + 2) + " bytes)"},
+      {"wideObjectCutAfterItsFirstKeys", wide + "}",
+       " x JSON: " + wide.left(2000).toStdString() + "... (cut; the reply has " +
+           std::to_string(wide.size() + 1) + " bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printed(c.body, "x"), c.line + "\n");
+  }
+  EXPECT_EQ(printed(wide + ",", "x").rfind("JSON Serialization Error - ", 0), 0u);
+}
+
 TEST(DescribeFields, masksSecretFormAndHeaderFields) {
   const QString text = diagnostics::describeFields(
       {{"email", "a@b.c"}, {"password", "pw-value"}, {"Authorization", "Bearer abc.def"}});

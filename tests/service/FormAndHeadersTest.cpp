@@ -232,7 +232,7 @@ TEST(DiagnosticRecord, writesTheExchangeWithoutSecrets) {
   const std::string base = service.server->apiBaseUrl().toString().toStdString();
   for (const std::string& line :
        {std::string(74, '=') + "\n", "API: " + base + "updatePin \n\n", std::string("Param: "),
-        std::string("Header: "), std::string("Response Data - 26 bytes\n"),
+        std::string("Header: "), std::string("Response Data - 26\n"),
         std::string(" updatePin JSON: ")})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
   for (const char* secret : {"111111", "222222", "session-secret-123", "reply-secret-9"})

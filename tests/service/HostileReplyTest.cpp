@@ -1,5 +1,7 @@
 #include "ServiceHarness.h"
+#include "common/JsonText.h"
 #include "common/PreferenceKeys.h"
+#include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "service/CommonWS.h"
 
@@ -121,7 +123,7 @@ TEST_P(HostileReplies, endInTheFailureCallbackAndChangeNothing) {
   if (std::string(c.name) == "sameOriginRedirectIsFollowed") {
     const auto moved = service.server->requestsTo("moved");
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved.front().header("Authorization"), "Bearer default-token-for-tests");
+    EXPECT_EQ(moved.front().header("Authorization"), "Bearer " + service.session->token);
   }
 
   auto& defaults = platform::UserDefaults::standard();
@@ -163,6 +165,57 @@ TEST(SlowReplies, doNotHoldUpTheOtherRequests) {
   ASSERT_TRUE(waitUntil([&] { return drips.calls() == slow; }, 8000));
   EXPECT_EQ(drips.failures, slow);
   EXPECT_EQ(drips.error->kind, ServiceError::Kind::timedOut);
+}
+
+// A status sync whose reply is as wide an object as the client accepts, and a PIN check whose
+// answer comes while that reply is being handled: the wide reply is printed and decoded whole
+// (its PIN record is its last member), and the PIN check goes through within moments, not once
+// a line of hundreds of thousands of keys has been rendered.
+TEST(WideReplies, aPinCheckGoesThroughWhileTheWidestReplyIsHandled) {
+  ServiceHarness service({{PreferenceKey::isLogin, true}, {PreferenceKey::isPinSeted, false}});
+  ASSERT_TRUE(service.started);
+  service.attachMonitor();
+  ASSERT_TRUE(platform::Keychain::write(KeychainItem::loginToken, "session-token"));
+
+  const QByteArray last = R"("pin_protection":{"id":1,"user_id":7,"time":12,"pin":1}}})";
+  QByteArray wide = R"({"status":true,"code":200,"msg":"ok","version":"3","data":{)";
+  wide.reserve(HttpSession::maxBodyBytes);
+  for (int key = 0; wide.size() + last.size() + 16 < HttpSession::maxBodyBytes; ++key)
+    wide += "\"k" + QByteArray::number(key) + "\":1,";
+  wide += last;
+  ASSERT_FALSE(jsontext::notJSONReason(wide));
+  service.server->queueReply("sync-url", Reply::raw(200, wide, "application/json"));
+  const nlohmann::json pinRecord = {{"id", 1}, {"user_id", 7}, {"time", 12}, {"pin", 1},
+                                    {"is_block", 0}, {"created_at", "2026-01-02 10:00:00"},
+                                    {"updated_at", "2026-01-02 10:00:00"}};
+  service.server->queueReply("checkPin", Reply::json(200, {{"status", true},
+                                                           {"code", 200},
+                                                           {"msg", "Pin verified."},
+                                                           {"version", "3"},
+                                                           {"data", pinRecord}})
+                                             .delayed(50));
+
+  bool synced = false;
+  std::optional<bool> pinAccepted;
+  QElapsedTimer clock;
+  clock.start();
+  ::testing::internal::CaptureStdout();
+  CommonWS::shared().syncURL([&] { synced = true; });
+  CommonWS::shared().checkPin(0, "123456", [&](auto reply, bool decoded) {
+    EXPECT_TRUE(synced) << "the PIN check's answer came after the wide reply";
+    pinAccepted = decoded && reply && reply->status;
+  });
+  // Seconds at most even with sanitizers, where the old rendering took minutes.
+  const bool answered = waitUntil([&] { return pinAccepted.has_value(); }, 40000);
+  const qint64 elapsed = clock.elapsed();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(*pinAccepted);
+  EXPECT_LT(elapsed, 20000);
+  EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(PreferenceKey::isPinSeted));
+  EXPECT_NE(out.find("(cut; the reply has " + std::to_string(wide.size()) + " bytes)"),
+            std::string::npos);
+  EXPECT_LT(out.size(), 20000u);
 }
 
 // A request after a whole reply goes out on the connection that carried it; a request after

@@ -3,30 +3,33 @@
 #include "DevServer.h"
 #include "support/FakeNetwork.h"
 #include "common/Configuration.h"
+#include "common/PreferenceKeys.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
+#include "platform/Keychain.h"
 #include "service/ApiManager.h"
 #include "service/HttpSession.h"
 #include "service/Reachability.h"
 #include "support/AppHarness.h"
 
 #include <gtest/gtest.h>
-#include <QFile>
 #include <QTest>
-#include <QUuid>
 
 inline constexpr quint32 reachableFlags = platform::ReachabilityFlag::reachable;
 inline constexpr const char* defaultTokenForTests = "default-token-for-tests";
 
 // The service client in the test process, against the local server on loopback: temporary
 // preferences, alerts answered at once, a fake network (reachable unless told otherwise), and a
-// bundle identifier of this test's own, so that its keychain items are nobody else's.
+// bundle identifier of this test's own, so that its keychain items are nobody else's. Signed in
+// ("isLogin" true in the preferences), it holds a session of an account on the local server in
+// the keychain, as every sign-in leaves one.
 class ServiceHarness {
  public:
   explicit ServiceHarness(const QVariantMap& preferences = {}, quint32 flags = reachableFlags,
                           std::optional<QString> systemLanguage = QStringLiteral("en"))
       : app(preferences, std::move(systemLanguage)), network(FakeNetwork::install(flags)) {
-    useOwnBundleIdentifier();
+    bundleIdentifier = app.useOwnBundleIdentifier();
+    EXPECT_FALSE(bundleIdentifier.isEmpty());
     DevServer::Config config;
     config.defaultToken = defaultTokenForTests;
     server = std::make_unique<DevServer>(config);
@@ -36,6 +39,11 @@ class ServiceHarness {
     qputenv("TREVLIN_API_BASE_URL", server->apiBaseUrl().toString().toUtf8());
     qputenv("TREVLIN_DEFAULT_API_TOKEN", defaultTokenForTests);
     Configuration::reload();
+    if (started && preferences.value(PreferenceKey::isLogin).toBool()) {
+      session = server->addAccount(QStringLiteral("signed-in@example.org"), "signed-in-password");
+      EXPECT_TRUE(platform::Keychain::write(KeychainItem::loginToken,
+                                            QString::fromLatin1(session->token)));
+    }
   }
 
   // Gives the request core a started monitor over the fake network, without the subscription
@@ -54,23 +62,7 @@ class ServiceHarness {
   std::unique_ptr<DevServer> server;
   bool started = false;
   QString bundleIdentifier;
-
- private:
-  void useOwnBundleIdentifier() {
-    const QString root = app.useResourceCopy();
-    QFile info(root + QStringLiteral("/Info.plist"));
-    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
-    QByteArray text = info.readAll();
-    info.close();
-    bundleIdentifier =
-        QStringLiteral("com.mac.trevlin.test-") + QUuid::createUuid().toString(QUuid::Id128);
-    text.replace("<string>com.mac.trevlin</string>",
-                 "<string>" + bundleIdentifier.toUtf8() + "</string>");
-    ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    info.write(text);
-    info.close();
-    ASSERT_EQ(platform::Bundle::main().bundleIdentifier(), bundleIdentifier);
-  }
+  std::optional<DevServer::Account> session;  // the signed-in harness's account
 };
 
 // What a request's callbacks received.

@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+#include <QUuid>
 
 AppHarness::AppHarness(const QVariantMap& preferences, std::optional<QString> systemLanguage) {
   if (qEnvironmentVariableIsEmpty("TREVLIN_MAC_ROOT")) {
@@ -54,6 +55,22 @@ QString AppHarness::useResourceCopy() {
   }
   platform::Bundle::main().setResourcePath(root);
   return root;
+}
+
+QString AppHarness::useOwnBundleIdentifier() {
+  const QString root = useResourceCopy();
+  QFile info(root + QStringLiteral("/Info.plist"));
+  if (!info.open(QIODevice::ReadOnly)) return {};
+  QByteArray text = info.readAll();
+  info.close();
+  const QString identifier =
+      QStringLiteral("com.mac.trevlin.test-") + QUuid::createUuid().toString(QUuid::Id128);
+  text.replace("<string>com.mac.trevlin</string>",
+               "<string>" + identifier.toUtf8() + "</string>");
+  if (!info.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+  info.write(text);
+  info.close();
+  return platform::Bundle::main().bundleIdentifier() == identifier ? identifier : QString();
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {

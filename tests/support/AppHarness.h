@@ -30,6 +30,10 @@ class AppHarness {
   // A copy of the application's resources in a temporary folder that the bundle then uses.
   QString useResourceCopy();
 
+  // That copy, under a bundle identifier of this test's own, so that its keychain items are
+  // nobody else's; the identifier.
+  QString useOwnBundleIdentifier();
+
   const QTemporaryDir& folder() const { return dir_; }
 
  private:
