@@ -14,6 +14,12 @@ using namespace std::chrono_literals;
 
 constexpr auto deadline = 1500ms;
 
+// A whole status sync that would set "isPinSeted" (117 bytes): taken as the reply, it would be
+// stored.
+const QByteArray syncWithPin =
+    R"({"status":true,"code":200,"msg":"ok","version":"3","data":{"pin_protection":)"
+    R"({"id":1,"user_id":42,"time":12,"pin":1}}})";
+
 // What each kind of reply that no sound service sends must end in.
 struct HostileCase {
   const char* name;
@@ -62,6 +68,21 @@ const HostileCase hostileCases[] = {
      ServiceError::Kind::notJSON, "holds a NUL byte", false},
     {"garbageAfterTheEnvelope", [](auto&, auto&) { return Reply::followedBy(" garbage"); },
      ServiceError::Kind::notJSON, "the reply is not JSON", false},
+    {"wholeValueThenClosedShortOfItsLength",
+     [](auto&, auto&) { return Reply::cutShort(syncWithPin, 1000); }, ServiceError::Kind::transport,
+     "the reply was cut short: the connection was closed or reset after 117 of the 1000 bytes",
+     false},
+    {"wholeValueThenResetShortOfItsLength",
+     [](auto&, auto&) { return Reply::cutShort(syncWithPin, 1000).thenReset(); },
+     ServiceError::Kind::transport, "the reply was cut short", false},
+    {"resetInMidValue",
+     [](auto&, auto&) { return Reply::cutShort(syncWithPin.left(60), 1000).thenReset(); },
+     ServiceError::Kind::transport, "closed or reset after 60 of the 1000 bytes", false},
+    {"chunkedWithoutItsLastChunk",
+     [](auto&, auto&) { return Reply::chunkedWithoutEnd(syncWithPin); },
+     ServiceError::Kind::transport,
+     "the reply was cut short: the connection was closed or reset after 117 bytes, before the end",
+     false},
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -106,6 +127,7 @@ TEST_P(HostileReplies, endInTheFailureCallbackAndChangeNothing) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(ended) << out.substr(0, 2000);
 
+  EXPECT_EQ(service.server->requestsTo("sync-url").size(), 1u) << "sent once";
   ASSERT_EQ(callbacks.failures, 1);
   EXPECT_EQ(callbacks.successes, 0);
   EXPECT_EQ(callbacks.error->kind, c.kind);
@@ -117,6 +139,9 @@ TEST_P(HostileReplies, endInTheFailureCallbackAndChangeNothing) {
   EXPECT_EQ(out.find("Response Data - "), std::string::npos) << "nothing is taken as a reply";
   EXPECT_LT(out.size(), 20000u) << "no line carries the whole body";
   EXPECT_LT(elapsed, 5000) << "within the deadline, however the bytes arrive";
+  if (c.kind == ServiceError::Kind::timedOut) {
+    EXPECT_GE(elapsed, deadline.count()) << "never before the deadline it names";
+  }
   EXPECT_TRUE(elsewhere.requests().empty()) << "the token and the form stay with the service";
   if (std::string(c.name) == "sameOriginRedirectIsFollowed") {
     const auto moved = service.server->requestsTo("moved");
