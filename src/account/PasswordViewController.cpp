@@ -155,6 +155,7 @@ void PasswordViewController::passwordLoginCompleted(
 }
 
 void PasswordViewController::routeAfterLogin(const std::optional<BaseModel<AuthModel>>& reply) {
+  CommmonFunction::shared().closeAccountSheets(window());
   installHomeScreen(initialStoryBoard);
   if (reply && reply->data && reply->data->pinProtection)
     platform::UserDefaults::standard().setBool(PreferenceKey::isPinSeted, true);

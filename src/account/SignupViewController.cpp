@@ -150,7 +150,7 @@ void SignupViewController::signUpCompleted(const std::optional<BaseModel<AuthMod
   }
   auto storyboard = initialStoryBoard;
   if (!writeSignedInSession(*reply)) return;  // the sheet stays for another try
-  presenter.closeSheet(signupSheet);
+  presenter.closeAccountSheets(window());
   CommonWS::shared().syncURL([] {});
   installHomeScreen(storyboard);
 }
@@ -190,7 +190,7 @@ void SignupViewController::socialLoginCompleted(const LoginReply& reply, bool de
 }
 
 void SignupViewController::routeAfterLogin(const LoginReply& reply) {
-  CommmonFunction::shared().closeSheetOf(window(), signupSheet);
+  CommmonFunction::shared().closeAccountSheets(window());
   if (!reply || !reply->data) return;
   installHomeScreen(initialStoryBoard);
 }
