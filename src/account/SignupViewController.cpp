@@ -126,6 +126,7 @@ void SignupViewController::continueAction(QObject* sender) {
     if (button) button->setEnabled(true);
     return;
   }
+  accountBeforeSignIn = AccountFacts::stored();
   auto self = sharedAs<SignupViewController>();
   CommonWS::shared().signup(
       email, passwordTF->text(), 0, deviceNameTF->text(),
@@ -149,7 +150,8 @@ void SignupViewController::signUpCompleted(const std::optional<BaseModel<AuthMod
     return;
   }
   auto storyboard = initialStoryBoard;
-  if (!writeSignedInSession(*reply)) return;  // the sheet stays for another try
+  // When the session is not kept the sheet stays for another try.
+  if (!writeSignedInSession(*reply, accountBeforeSignIn)) return;
   presenter.closeAccountSheets(window());
   CommonWS::shared().syncURL([] {});
   installHomeScreen(storyboard);

@@ -12,46 +12,26 @@ namespace {
 
 using namespace account_testing;
 
-enum class Provider { google, facebook, email };
 enum class Screen { signIn, signUp };
 enum class Dismissal { cancel, frame };
 
 struct RaceCase {
   const char* name;
   Screen screen;
-  Provider provider;
+  std::optional<Provider> provider;  // none: by e-mail and password
   Dismissal dismissal;
 };
 
 void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
 
-class SocialSignInRace : public AccountScreens, public ::testing::WithParamInterface<RaceCase> {
- protected:
-  // What the provider answered, handed to the screen that asked it.
-  static void providerAnswers(SocialSignInScreen& screen, Provider provider) {
-    if (provider == Provider::facebook) {
-      screen.loginWithFacebookProfile(
-          FacebookData{"10200000000000042", QStringLiteral("ada@example.org"), "fb-token"});
-      return;
-    }
-    platform::GoogleSignIn::User user;
-    user.userID = QStringLiteral("google-user-42");
-    user.accessToken = QStringLiteral("google-token");
-    user.profile = platform::GoogleSignIn::Profile{.email = QStringLiteral("ada@example.org"),
-                                                   .name = QStringLiteral("Ada"),
-                                                   .givenName = std::nullopt,
-                                                   .familyName = std::nullopt,
-                                                   .picture = std::nullopt};
-    screen.googleLoginCompleted(user, QString());
-  }
-};
+class SocialSignInRace : public AccountScreens, public ::testing::WithParamInterface<RaceCase> {};
 
 TEST_P(SocialSignInRace, theHomeScreenComesWithoutTheSheetShownAfterTheCancel) {
   const RaceCase& c = GetParam();
   // The session of the scripted reply is one the service knows, so the status sync after it
   // goes through.
   harness.server->addAccount("ada@example.org", "s3cret pass", "scripted-session-token");
-  const bool signsUp = c.screen == Screen::signUp && c.provider == Provider::email;
+  const bool signsUp = c.screen == Screen::signUp && !c.provider;
   harness.server->queueReply(signsUp ? "signup" : "login",
                              envelope(true, userRecord()).delayed(600));
 
@@ -66,14 +46,14 @@ TEST_P(SocialSignInRace, theHomeScreenComesWithoutTheSheetShownAfterTheCancel) {
     auto signUp = screenOf<SignupViewController>(signupSheet);
     cancel = signUp->btnCancel;
     ASSERT_TRUE(waitUntil([&] { return window->attachedSheet() == sheet->window(); }));
-    if (c.provider != Provider::email) {
-      providerAnswers(*signUp, c.provider);
+    if (c.provider) {
+      providerAnswers(*signUp, *c.provider);
     } else {
       signUp->emailTF->setText("ada@example.org");
       signUp->passwordTF->setText("s3cret pass");
       click(signUp->btnContinue);
     }
-  } else if (c.provider == Provider::email) {
+  } else if (!c.provider) {
     signIn->userNameTextField->setText("ada@example.org");
     click(signIn->btnSignIn);
     ASSERT_TRUE(waitUntil([] { return passwordSheet != nullptr; }));
@@ -86,7 +66,7 @@ TEST_P(SocialSignInRace, theHomeScreenComesWithoutTheSheetShownAfterTheCancel) {
   } else {
     sheet = logInSheet;
     cancel = signIn->btnCancel;
-    providerAnswers(*signIn, c.provider);
+    providerAnswers(*signIn, *c.provider);
   }
   ASSERT_TRUE(waitUntil([&] { return requestsTo(signsUp ? "signup" : "login") == 1; }));
 
@@ -119,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         RaceCase{"signInGoogleFrame", Screen::signIn, Provider::google, Dismissal::frame},
         RaceCase{"signUpGoogleCancel", Screen::signUp, Provider::google, Dismissal::cancel},
         RaceCase{"signUpFacebookFrame", Screen::signUp, Provider::facebook, Dismissal::frame},
-        RaceCase{"passwordCancel", Screen::signIn, Provider::email, Dismissal::cancel},
-        RaceCase{"signUpByEmailCancel", Screen::signUp, Provider::email, Dismissal::cancel}),
+        RaceCase{"passwordCancel", Screen::signIn, std::nullopt, Dismissal::cancel},
+        RaceCase{"signUpByEmailCancel", Screen::signUp, std::nullopt, Dismissal::cancel}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
