@@ -14,12 +14,6 @@ using namespace std::chrono_literals;
 
 constexpr auto deadline = 1500ms;
 
-// A whole status sync that would set "isPinSeted" (117 bytes): taken as the reply, it would be
-// stored.
-const QByteArray syncWithPin =
-    R"({"status":true,"code":200,"msg":"ok","version":"3","data":{"pin_protection":)"
-    R"({"id":1,"user_id":42,"time":12,"pin":1}}})";
-
 // What each kind of reply that no sound service sends must end in.
 struct HostileCase {
   const char* name;
@@ -106,21 +100,10 @@ TEST_P(HostileReplies, endInTheFailureCallbackAndChangeNothing) {
   service.server->queueReply("moved", Reply::followedBy(" garbage"));
 
   Callbacks callbacks;
-  auto failure = callbacks.failure();
-  auto success = callbacks.success();
   QElapsedTimer clock;
   clock.start();
   ::testing::internal::CaptureStdout();
-  ApiManager::shared().request(
-      WebService::syncURL, {{"platform_unique_id", "UUID-1"}},
-      [&](const ServiceError& error) {
-        failure(error);
-        CommonWS::printApiError(error);
-      },
-      [&](const std::optional<QByteArray>& body) {
-        success(body);
-        CommonWS::shared().handleSyncURLResponse(body, {});
-      });
+  sendStatusSync(callbacks);
   const bool ended = waitUntil([&] { return callbacks.calls() > 0; }, 10000);
   const qint64 elapsed = clock.elapsed();
   QTest::qWait(20);

@@ -1,24 +1,12 @@
 #include "ServiceHarness.h"
 #include "common/PreferenceKeys.h"
 #include "platform/UserDefaults.h"
-#include "service/CommonWS.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using Reply = DevServer::Reply;
-
-// A status sync that sets "isPinSeted" when it is taken as the service's reply.
-Reply syncWithPin() {
-  return Reply::json(
-      200,
-      {{"status", true},
-       {"code", 200},
-       {"msg", "ok"},
-       {"version", "3"},
-       {"data", {{"pin_protection", {{"id", 1}, {"user_id", 42}, {"time", 12}, {"pin", 1}}}}}});
-}
 
 struct ChainCase {
   const char* name;
@@ -38,25 +26,14 @@ TEST_P(RedirectChains, eachAddressIsAskedOnceAndALongChainIsRefused) {
   ServiceHarness service({{PreferenceKey::isLogin, true}, {PreferenceKey::isPinSeted, false}});
   ASSERT_TRUE(service.started);
   service.attachMonitor();
-  const std::vector<QByteArray> chain =
-      service.server->queueRedirectChain("sync-url", c.hops, c.status, syncWithPin());
+  const std::vector<QByteArray> chain = service.server->queueRedirectChain(
+      "sync-url", c.hops, c.status, Reply::raw(200, syncWithPin, "application/json"));
   ASSERT_EQ(chain.size(), size_t(c.hops) + 1);
   const bool followed = c.hops <= 10;
 
   Callbacks callbacks;
-  auto failure = callbacks.failure();
-  auto success = callbacks.success();
   ::testing::internal::CaptureStdout();
-  ApiManager::shared().request(
-      WebService::syncURL, {{"platform_unique_id", "UUID-1"}},
-      [&](const ServiceError& error) {
-        failure(error);
-        CommonWS::printApiError(error);
-      },
-      [&](const std::optional<QByteArray>& body) {
-        success(body);
-        CommonWS::shared().handleSyncURLResponse(body, {});
-      });
+  sendStatusSync(callbacks);
   const bool ended = waitUntil([&] { return callbacks.calls() > 0; }, 10000);
   const size_t requestsAtTheOutcome = service.server->requests().size();
   QTest::qWait(300);
