@@ -57,6 +57,10 @@ Reply scriptedReply(const json& body) {
   reply.dripMs = body.value("drip_ms", 0);
   reply.stall = body.value("stall", false);
   reply.unknownLength = body.value("unknown_length", false);
+  reply.announcedLength = body.value("content_length", qsizetype(-1));
+  reply.chunked = body.value("chunked", false);
+  reply.lastChunkMissing = body.value("without_last_chunk", false);
+  reply.resetAfterBody = body.value("reset_after_body", false);
   return reply;
 }
 
@@ -66,6 +70,15 @@ Reply script(Hub& hub, const json& body) {
   const Reply reply = scriptedReply(body);
   const QByteArray path = DevServer::endpointPath(endpoint);
   QMutexLocker lock(&hub.mutex);
+  if (body.contains("redirect_chain")) {
+    const int hops = body["redirect_chain"];
+    if (hops < 1 || hops > 100) return failure(400, "redirect_chain is from 1 to 100 hops");
+    json chain = json::array();
+    for (const QByteArray& hop : hub.queueRedirectChain(path, hops,
+                                                        body.value("redirect_status", 302), reply))
+      chain.push_back(hop.toStdString());
+    return Reply::json(200, {{"path", path.toStdString()}, {"chain", chain}});
+  }
   if (body.value("sticky", false))
     hub.sticky[path] = reply;
   else

@@ -83,6 +83,24 @@ DevServer::Reply DevServer::Reply::followedBy(QByteArray tail) {
   return raw(200, envelopeHead + "null}" + tail, "application/json");
 }
 
+DevServer::Reply DevServer::Reply::cutShort(QByteArray body, qsizetype announced) {
+  Reply reply = raw(200, std::move(body), "application/json");
+  reply.announcedLength = announced;
+  return reply;
+}
+
+DevServer::Reply DevServer::Reply::chunkedWithoutEnd(QByteArray body) {
+  Reply reply = raw(200, std::move(body), "application/json");
+  reply.chunked = true;
+  reply.lastChunkMissing = true;
+  return reply;
+}
+
+DevServer::Reply& DevServer::Reply::thenReset() {
+  resetAfterBody = true;
+  return *this;
+}
+
 DevServer::Reply& DevServer::Reply::gzipped() {
   gzip = true;
   return *this;
@@ -194,6 +212,12 @@ QByteArray DevServer::endpointPath(const QString& endpoint) {
 void DevServer::queueReply(const QString& endpoint, Reply reply) {
   QMutexLocker lock(&d->hub.mutex);
   d->hub.queued[endpointPath(endpoint)].push_back(std::move(reply));
+}
+
+std::vector<QByteArray> DevServer::queueRedirectChain(const QString& endpoint, int hops,
+                                                      int status, Reply last) {
+  QMutexLocker lock(&d->hub.mutex);
+  return d->hub.queueRedirectChain(endpointPath(endpoint), hops, status, std::move(last));
 }
 
 void DevServer::setStickyReply(const QString& endpoint, Reply reply) {

@@ -44,6 +44,14 @@ public:
     int dripMs = 0;             // > 0: the body goes out one byte at a time, this far apart
     bool stall = false;         // the head and half of the body go out, then nothing more
     bool unknownLength = false; // no "Content-Length": the body ends when the connection closes
+    // Bodies that end early. `announcedLength` >= 0 is the "Content-Length" sent in place of the
+    // body's own size; `chunked` sends the body in chunks ("Transfer-Encoding: chunked") and,
+    // with `lastChunkMissing`, without the last one. A body shorter than its head announces is
+    // followed by the end of the connection: a close, or a reset with `resetAfterBody`.
+    qsizetype announcedLength = -1;
+    bool chunked = false;
+    bool lastChunkMissing = false;
+    bool resetAfterBody = false;
 
     static Reply json(int status, const nlohmann::json& body);
     // Replies that no sound service sends, for the client's limits. Each body but the
@@ -59,6 +67,11 @@ public:
     static Reply notJson(int status = 200);
     static Reply noBody(int status = 200);
     static Reply connectionReset();
+    // `body` under a "Content-Length" of `announced`, then the connection closes.
+    static Reply cutShort(QByteArray body, qsizetype announced);
+    // `body` in chunks without the last chunk, then the connection closes.
+    static Reply chunkedWithoutEnd(QByteArray body);
+    Reply& thenReset();        // a body cut short ends with a reset rather than a close
     Reply& gzipped();
     Reply& delayed(int ms);
   };
@@ -103,6 +116,11 @@ public:
   // query is ignored) or an absolute path starting with "/". Queued replies are used once, in
   // order, before the sticky reply of the endpoint; without either the service answers.
   void queueReply(const QString& endpoint, Reply reply);
+  // Queues a chain of `hops` redirects of `status` from the endpoint, each to an address of its
+  // own on this server ("<endpoint path>/hop-1", "-2"...), and `last` at the end of it. Answers
+  // the chain's paths in order: the endpoint's, then each hop's.
+  std::vector<QByteArray> queueRedirectChain(const QString& endpoint, int hops, int status,
+                                             Reply last);
   void setStickyReply(const QString& endpoint, Reply reply);
   void clearReplies();
 

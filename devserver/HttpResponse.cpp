@@ -30,7 +30,23 @@ QByteArray reasonPhrase(int status) {
   }
 }
 
-QByteArray serializeResponse(const DevServer::Reply& reply, bool keepAlive, bool headOnly) {
+namespace {
+
+// The body in two chunks (one when it is shorter than two bytes), with the last, empty chunk
+// unless it is to be missing.
+QByteArray chunkedBody(const QByteArray& body, bool lastChunkMissing) {
+  QByteArray out;
+  const qsizetype half = body.size() / 2;
+  for (const QByteArray& chunk : {body.left(half), body.mid(half)})
+    if (!chunk.isEmpty()) out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+  if (!lastChunkMissing) out += "0\r\n\r\n";
+  return out;
+}
+
+}  // namespace
+
+QByteArray serializeResponse(const DevServer::Reply& reply, bool keepAlive, bool headOnly,
+                             bool* endsEarly) {
   const bool bodyless = (reply.status >= 100 && reply.status < 200) || reply.status == 204 ||
                         reply.status == 304;
   const bool withBody = reply.withBody && !bodyless;
@@ -44,12 +60,20 @@ QByteArray serializeResponse(const DevServer::Reply& reply, bool keepAlive, bool
     out += "Content-Type: " + reply.contentType + "\r\n";
   if (withBody && reply.gzip) out += "Content-Encoding: gzip\r\n";
   if (!reply.location.isEmpty()) out += "Location: " + reply.location + "\r\n";
-  if (!bodyless && !reply.unknownLength)
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  const bool chunked = reply.chunked && !bodyless;
+  if (chunked)
+    out += "Transfer-Encoding: chunked\r\n";
+  else if (!bodyless && !reply.unknownLength)
+    out += "Content-Length: " +
+           QByteArray::number(reply.announcedLength >= 0 ? reply.announcedLength : body.size()) +
+           "\r\n";
   out += keepAlive && !reply.unknownLength ? "Connection: keep-alive\r\n"
                                            : "Connection: close\r\n";
   out += "\r\n";
-  if (!headOnly) out += body;
+  if (!headOnly) out += chunked ? chunkedBody(body, reply.lastChunkMissing) : body;
+  if (endsEarly)
+    *endsEarly = !headOnly && withBody &&
+                 (chunked ? reply.lastChunkMissing : reply.announcedLength > body.size());
   return out;
 }
 

@@ -16,6 +16,17 @@ std::optional<DevServer::Reply> Hub::takeScript(const QByteArray& path) {
   return std::nullopt;
 }
 
+std::vector<QByteArray> Hub::queueRedirectChain(const QByteArray& path, int hops, int status,
+                                                DevServer::Reply last) {
+  std::vector<QByteArray> chain{path};
+  for (int hop = 1; hop <= hops; ++hop) {
+    chain.push_back(path + "/hop-" + QByteArray::number(hop));
+    queued[chain[hop - 1]].push_back(DevServer::Reply::redirect(status, chain[hop]));
+  }
+  queued[chain.back()].push_back(std::move(last));
+  return chain;
+}
+
 void Hub::saveState() {
   if (!stateFile) return;
   QString error;

@@ -26,6 +26,10 @@ struct Hub {
   // Writes the state to its file, if it has one and the state changed; the lock is held.
   void saveState();
 
+  // See DevServer::queueRedirectChain; the lock is held.
+  std::vector<QByteArray> queueRedirectChain(const QByteArray& path, int hops, int status,
+                                             DevServer::Reply last);
+
   // The scripted reply for a path, if any; a queued one is used up.
   std::optional<DevServer::Reply> takeScript(const QByteArray& path);
 };

@@ -46,6 +46,25 @@ void resetSocket(QTcpSocket* socket) {
   socket->abort();
 }
 
+// Ends the connection of a reply whose body stops short of what its head announced: a close,
+// or a reset once the bytes written have gone out.
+void endEarly(Connection* connection, bool reset) {
+  connection->closing = true;
+  QTcpSocket* socket = connection->socket;
+  if (!reset) {
+    socket->disconnectFromHost();
+    return;
+  }
+  const auto resetWhenWritten = [connection, socket] {
+    if (socket->bytesToWrite() > 0) return;
+    resetSocket(socket);
+    connection->deleteLater();
+  };
+  QObject::connect(socket, &QTcpSocket::bytesWritten, connection, resetWhenWritten);
+  socket->flush();
+  resetWhenWritten();
+}
+
 }  // namespace
 
 ServerWorker::ServerWorker(Hub& hub) : hub_(hub) {}
@@ -167,10 +186,14 @@ void ServerWorker::deliver(Connection* connection, const DevServer::Reply& reply
       connection->deleteLater();
       return;
     }
-    const QByteArray bytes = serializeResponse(reply, keepAlive, headOnly);
+    bool endsEarly = false;
+    const QByteArray bytes = serializeResponse(reply, keepAlive, headOnly, &endsEarly);
     if (!reply.stall && reply.dripMs <= 0) {
       connection->socket->write(bytes);
-      finish();
+      if (endsEarly)
+        endEarly(connection, reply.resetAfterBody);
+      else
+        finish();
       return;
     }
     const qsizetype headEnd = bytes.indexOf("\r\n\r\n") + 4;

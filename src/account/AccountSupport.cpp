@@ -91,13 +91,34 @@ void stopLoader(QProgressBar* loader) {
   loader->setHidden(true);
 }
 
-bool writeSignedInSession(const BaseModel<AuthModel>& reply) {
+AccountFacts AccountFacts::stored() {
+  AccountFacts facts;
+  auto& defaults = platform::UserDefaults::standard();
+  for (const QString& key : {PreferenceKey::userEmail, PreferenceKey::userName,
+                             PreferenceKey::userDevice, PreferenceKey::userID})
+    facts.values_.append({key, defaults.object(key)});
+  return facts;
+}
+
+void AccountFacts::restore() const {
+  auto& defaults = platform::UserDefaults::standard();
+  for (const auto& [key, value] : values_) {
+    if (defaults.object(key) == value) continue;
+    if (value.isValid())
+      defaults.setObject(key, value);
+    else
+      defaults.removeObject(key);
+  }
+}
+
+bool writeSignedInSession(const BaseModel<AuthModel>& reply, const AccountFacts& before) {
   // Without its token every later request would go with the default token, and the service's
   // refusal would end the session anyway.
   const bool tokenKept =
       reply.data ? platform::Keychain::write(KeychainItem::loginToken, reply.data->token)
                  : platform::Keychain::remove(KeychainItem::loginToken);
   if (!tokenKept) {
+    before.restore();
     showAlert(ooopsText(), sessionNotKeptText());
     return false;
   }

@@ -4,7 +4,10 @@
 #include "common/Diagnostics.h"
 #include "service/BaseModel.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <optional>
 
@@ -43,11 +46,24 @@ void setSheetTitleFont(QLabel* label);
 void startLoader(QProgressBar* loader);
 void stopLoader(QProgressBar* loader);
 
+// The account preferences that the reply of a sign-in or sign-up writes ("user_email",
+// "user_name", "user_device", "user_id"), as they stood before it.
+class AccountFacts {
+ public:
+  static AccountFacts stored();
+  // Puts each back as it stood (removed when it was missing).
+  void restore() const;
+
+ private:
+  QList<QPair<QString, QVariant>> values_;
+};
+
 // The writes of a successful sign-in or sign-up: the session token in the keychain (removed
 // without data), then "isLogin" true, "user_id" the data's id (removed without data) and
-// "isLoggedOut" false. When the keychain cannot keep the token nothing is stored: an alert says
-// so, the user stays signed out and the answer is false.
-bool writeSignedInSession(const BaseModel<AuthModel>& reply);
+// "isLoggedOut" false. When the keychain cannot keep the token nothing of the account stays:
+// the account preferences that the reply's handler wrote are put back as they were `before`
+// the request, an alert says so, the user stays signed out and the answer is false.
+bool writeSignedInSession(const BaseModel<AuthModel>& reply, const AccountFacts& before);
 
 // Puts a new home screen from the storyboard into the main window, which is held at exactly
 // 800 by 500 points with its title hidden and a transparent title bar. Nothing happens without

@@ -110,6 +110,7 @@ void PasswordViewController::signInButton(QObject* sender) {
       {QStringLiteral("platform_unique_id"),
        CommonWS::shared().platformUniqueID().value_or(QString())},
   };
+  accountBeforeSignIn = AccountFacts::stored();
   auto self = sharedAs<PasswordViewController>();
   QPointer<QAbstractButton> keptSender(button);
   ApiManager::shared().request(
@@ -142,7 +143,7 @@ void PasswordViewController::passwordLoginCompleted(
   }
   // The session start.
   CommmonFunction::shared().closeSheet(passwordSheet);
-  if (!writeSignedInSession(*reply)) {
+  if (!writeSignedInSession(*reply, accountBeforeSignIn)) {
     // Still signed out: the sign-in sheet comes back.
     CommmonFunction::shared().showLogInWindow();
     return;
@@ -155,6 +156,7 @@ void PasswordViewController::passwordLoginCompleted(
 }
 
 void PasswordViewController::routeAfterLogin(const std::optional<BaseModel<AuthModel>>& reply) {
+  CommmonFunction::shared().closeAccountSheets(window());
   installHomeScreen(initialStoryBoard);
   if (reply && reply->data && reply->data->pinProtection)
     platform::UserDefaults::standard().setBool(PreferenceKey::isPinSeted, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AccountModels.h"
+#include "account/AccountSupport.h"
 #include "platform/Storyboard.h"
 #include "platform/ViewController.h"
 #include "service/BaseModel.h"
@@ -42,6 +43,10 @@ class PasswordViewController : public platform::ViewController {
                               QAbstractButton* sender);
   void routeAfterLogin(const std::optional<BaseModel<AuthModel>>& reply);
   void dismissPasswordSheet(void (CommmonFunction::*next)());
+
+  // The account preferences as they stood when the log-in request was sent: what a sign-in
+  // whose session cannot be kept leaves.
+  AccountFacts accountBeforeSignIn = AccountFacts::stored();
 
  protected:
   void loadView() override;

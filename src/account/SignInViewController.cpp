@@ -172,7 +172,7 @@ void SignInViewController::socialLoginCompleted(const LoginReply& reply, bool de
 
 void SignInViewController::routeAfterLogin(const LoginReply& reply) {
   auto storyboard = initialStoryBoard;
-  CommmonFunction::shared().closeSheetOf(window(), logInSheet);
+  CommmonFunction::shared().closeAccountSheets(window());
   if (!reply || !reply->data) return;
   installHomeScreen(storyboard);
 }

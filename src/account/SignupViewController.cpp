@@ -126,6 +126,7 @@ void SignupViewController::continueAction(QObject* sender) {
     if (button) button->setEnabled(true);
     return;
   }
+  accountBeforeSignIn = AccountFacts::stored();
   auto self = sharedAs<SignupViewController>();
   CommonWS::shared().signup(
       email, passwordTF->text(), 0, deviceNameTF->text(),
@@ -149,8 +150,9 @@ void SignupViewController::signUpCompleted(const std::optional<BaseModel<AuthMod
     return;
   }
   auto storyboard = initialStoryBoard;
-  if (!writeSignedInSession(*reply)) return;  // the sheet stays for another try
-  presenter.closeSheet(signupSheet);
+  // When the session is not kept the sheet stays for another try.
+  if (!writeSignedInSession(*reply, accountBeforeSignIn)) return;
+  presenter.closeAccountSheets(window());
   CommonWS::shared().syncURL([] {});
   installHomeScreen(storyboard);
 }
@@ -190,7 +192,7 @@ void SignupViewController::socialLoginCompleted(const LoginReply& reply, bool de
 }
 
 void SignupViewController::routeAfterLogin(const LoginReply& reply) {
-  CommmonFunction::shared().closeSheetOf(window(), signupSheet);
+  CommmonFunction::shared().closeAccountSheets(window());
   if (!reply || !reply->data) return;
   installHomeScreen(initialStoryBoard);
 }

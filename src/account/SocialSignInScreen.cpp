@@ -252,6 +252,7 @@ void SocialSignInScreen::loginWithFacebookProfile(const std::optional<FacebookDa
 // --- The log-in request and the session ---------------------------------------------------
 
 void SocialSignInScreen::sendSocialLogin(const FormFields& form) {
+  accountBeforeSignIn = AccountFacts::stored();
   auto self = sharedAs<SocialSignInScreen>();
   ApiManager::shared().request(
       WebService::login, form, &CommonWS::printApiError,
@@ -264,7 +265,7 @@ void SocialSignInScreen::sendSocialLogin(const FormFields& form) {
 }
 
 bool SocialSignInScreen::startSocialSession(const BaseModel<AuthModel>& reply) {
-  return writeSignedInSession(reply);
+  return writeSignedInSession(reply, accountBeforeSignIn);
 }
 
 void SocialSignInScreen::runStatusSyncThenRoute(const LoginReply& reply) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AccountModels.h"
+#include "account/AccountSupport.h"
 #include "account/FacebookModels.h"
 #include "platform/GoogleSignIn.h"
 #include "platform/Storyboard.h"
@@ -69,6 +70,9 @@ class SocialSignInScreen : public platform::ViewController {
 
  protected:
   void sendSocialLogin(const FormFields& form);
+  // The account preferences as they stood when the screen's sign-in (or sign-up) request was
+  // sent: what a sign-in whose session cannot be kept leaves.
+  AccountFacts accountBeforeSignIn = AccountFacts::stored();
   // The social session start shared by both screens (steps before the status sync); false when
   // the session could not be kept.
   bool startSocialSession(const BaseModel<AuthModel>& reply);

@@ -6,6 +6,9 @@
 #include "platform/Storyboard.h"
 #include "platform/Window.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 platform::WindowControllerPtr verifyPinOnStartSheet;
 platform::WindowControllerPtr logInSheet;
 platform::WindowControllerPtr passwordSheet;
@@ -93,14 +96,22 @@ void CommmonFunction::closeSheet(platform::WindowControllerPtr& holder) {
   holder.reset();
 }
 
-void CommmonFunction::closeSheetOf(platform::Window* sheet, platform::WindowControllerPtr& holder) {
-  if (!sheet) return;
-  if (holder && holder->isWindowLoaded() && holder->window() == sheet) {
-    closeSheet(holder);
-    return;
+bool CommmonFunction::holds(const platform::WindowControllerPtr& holder,
+                            const platform::Window* sheet) {
+  return holder && holder->isWindowLoaded() && holder->window() == sheet;
+}
+
+void CommmonFunction::closeAccountSheets(platform::Window* own) {
+  const std::initializer_list<platform::WindowControllerPtr*> holders = {
+      &logInSheet, &passwordSheet, &signupSheet, &resetPasswordSheet};
+  // The screen's own sheet, when a Cancel took it out of its holder while the reply was on its
+  // way: ended wherever it still is.
+  if (own && std::none_of(holders.begin(), holders.end(),
+                          [own](auto* holder) { return holds(*holder, own); })) {
+    if (platform::Window* parent = own->sheetParent()) parent->endSheet(own);
+    own->orderOut();
   }
-  if (platform::Window* parent = sheet->sheetParent()) parent->endSheet(sheet);
-  sheet->orderOut();
+  for (platform::WindowControllerPtr* holder : holders) closeSheet(*holder);
 }
 
 void CommmonFunction::endAttachedSheet() {
@@ -109,7 +120,7 @@ void CommmonFunction::endAttachedSheet() {
   if (!sheet) return;
   for (platform::WindowControllerPtr* holder :
        {&verifyPinOnStartSheet, &logInSheet, &passwordSheet, &signupSheet, &resetPasswordSheet}) {
-    if (*holder && (*holder)->isWindowLoaded() && (*holder)->window() == sheet) {
+    if (holds(*holder, sheet)) {
       closeSheet(*holder);
       return;
     }

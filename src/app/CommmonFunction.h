@@ -35,9 +35,10 @@ class CommmonFunction : public QObject {
 
   // Ends the held sheet on the main window, closes its controller and empties the holder.
   void closeSheet(platform::WindowControllerPtr& holder);
-  // Closes the sheet `sheet`: through the holder when it holds that sheet, else by ending it on
-  // the window that carries it. The holder is never left with another sheet closed.
-  void closeSheetOf(platform::Window* sheet, platform::WindowControllerPtr& holder);
+  // After a successful sign-in: closes every account sheet held (sign-in, sign-up, password,
+  // password reset) and `own`, the sheet of the screen that signed in, held or not. A sheet
+  // shown again while the sign-in's reply was on its way (after a Cancel) goes with them.
+  void closeAccountSheets(platform::Window* own);
   // Ends the sheet attached to the main window; a held one is closed and its holder emptied.
   void endAttachedSheet();
 
@@ -52,4 +53,5 @@ class CommmonFunction : public QObject {
   void presentFromStoryboard(platform::WindowControllerPtr& holder, const QString& identifier);
   // Whether the holder's sheet is on the main window (attached or waiting there).
   bool isShown(const platform::WindowControllerPtr& holder) const;
+  static bool holds(const platform::WindowControllerPtr& holder, const platform::Window* sheet);
 };

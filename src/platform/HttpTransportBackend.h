@@ -32,13 +32,19 @@ struct HttpTransportRequest {
   std::function<bool(const QUrl& target)> redirectAllowed;
 };
 
+// The most redirects one request follows: each address of a chain is asked once, a 301, 302 or
+// 303 as a GET without the body, a 307 or 308 as it was asked; one redirect more stops it.
+inline constexpr int maxHttpRedirects = 10;
+
 struct HttpTransportReply {
   enum class Ending {
-    whole,            // a reply came (of any status), within the limits
-    failed,           // no reply: connection refused or reset, TLS failure...
-    redirectRefused,  // redirectAllowed said no
-    timedOut,         // no whole reply within the deadline
-    tooLarge,         // the body is larger than maxBodyBytes
+    whole,             // a reply came (of any status), within the limits
+    failed,            // no reply: connection refused or reset, TLS failure...
+    cutShort,          // the connection ended (closed or reset) before the reply's body did
+    redirectRefused,   // redirectAllowed said no
+    tooManyRedirects,  // a redirect past the maxHttpRedirects-th
+    timedOut,          // no whole reply within the deadline
+    tooLarge,          // the body is larger than maxBodyBytes
   };
   Ending ending = Ending::failed;
   int status = 0;              // the HTTP status when a reply arrived, else 0
@@ -46,8 +52,10 @@ struct HttpTransportReply {
   QString errorText;           // why a request failed, as the network layer says it
   QByteArray body;             // as sent (no content decoding)
   QByteArray contentEncoding;  // the reply's "Content-Encoding", trimmed and in lower case
-  qint64 size = 0;             // tooLarge: the size announced, or the bytes that had come
+  qint64 size = 0;             // tooLarge: the size announced, or the bytes that had come;
+                               // cutShort: the bytes that had come
   bool sizeAnnounced = false;  // tooLarge: the size is the reply's own Content-Length
+  qint64 announcedSize = -1;   // cutShort: the reply's Content-Length; -1 without one (chunked)
 };
 
 // Requests with one set of cookies; each request in flight has a connection of its own.

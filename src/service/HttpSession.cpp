@@ -95,6 +95,47 @@ ServiceError tooLarge(qint64 bytes, bool exact, int status) {
       status};
 }
 
+// A reply whose connection ended (closed or reset) before its body did: only part of the body
+// came, whatever it looks like.
+QString cutShort(const platform::HttpTransportReply& reply) {
+  const QString received =
+      reply.announcedSize >= 0
+          ? QStringLiteral("%1 of the %2 bytes announced").arg(reply.size).arg(reply.announcedSize)
+          : QStringLiteral("%1 bytes, before the end of the body").arg(reply.size);
+  return QStringLiteral("the reply was cut short: the connection was closed or reset after %1")
+      .arg(received);
+}
+
+// Why a request whose reply did not come whole brought nothing usable.
+ServiceError failureOf(const platform::HttpTransportReply& reply,
+                       const std::optional<ServiceError>& refused,
+                       std::chrono::milliseconds limit) {
+  using Ending = platform::HttpTransportReply::Ending;
+  switch (reply.ending) {
+    case Ending::redirectRefused:
+      return refused.value_or(ServiceError{});
+    case Ending::tooManyRedirects:
+      return ServiceError{
+          ServiceError::Kind::redirected,
+          QStringLiteral("the reply redirects more than %1 times in a row; the request was stopped")
+              .arg(platform::maxHttpRedirects),
+          0};
+    case Ending::timedOut:
+      return ServiceError{ServiceError::Kind::timedOut,
+                          QStringLiteral("the request timed out: no whole reply within %1 seconds")
+                              .arg(static_cast<double>(limit.count()) / 1000.0),
+                          reply.status};
+    case Ending::tooLarge:
+      return tooLarge(reply.size, reply.sizeAnnounced, reply.status);
+    case Ending::cutShort:
+      return ServiceError{ServiceError::Kind::transport, cutShort(reply), reply.status};
+    case Ending::failed:
+    case Ending::whole:
+      break;
+  }
+  return ServiceError{ServiceError::Kind::transport, reply.errorText, 0};
+}
+
 }  // namespace
 
 HttpSession::HttpSession() = default;
@@ -177,25 +218,9 @@ void HttpSession::post(const QUrl& url, const HeaderFields& headers, const QByte
   transport_->send(
       std::move(request), [deliver, refused, limit](platform::HttpTransportReply reply) {
         HttpOutcome outcome;
-        switch (reply.ending) {
-          case Ending::redirectRefused:
-            outcome.error = refused->value_or(ServiceError{});
-            return deliver(std::move(outcome));
-          case Ending::timedOut:
-            outcome.error = ServiceError{
-                ServiceError::Kind::timedOut,
-                QStringLiteral("the request timed out: no whole reply within %1 seconds")
-                    .arg(static_cast<double>(limit.count()) / 1000.0),
-                reply.status};
-            return deliver(std::move(outcome));
-          case Ending::tooLarge:
-            outcome.error = tooLarge(reply.size, reply.sizeAnnounced, reply.status);
-            return deliver(std::move(outcome));
-          case Ending::failed:
-            outcome.error = ServiceError{ServiceError::Kind::transport, reply.errorText, 0};
-            return deliver(std::move(outcome));
-          case Ending::whole:
-            break;
+        if (reply.ending != Ending::whole) {
+          outcome.error = failureOf(reply, *refused, limit);
+          return deliver(std::move(outcome));
         }
         outcome.status = reply.status;
         outcome.body = std::move(reply.body);

@@ -6,7 +6,7 @@
 // callback.
 struct ServiceError {
   enum class Kind {
-    transport,   // no reply: connection refused or reset, TLS failure...
+    transport,   // no whole reply: connection refused, reset or closed before the reply's end...
     emptyBody,   // a reply without a body (other than status 204 or 205)
     notJSON,     // a body that is not one JSON value, or nests too deep
     badAddress,  // the request's address does not parse

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/ServiceHarness.h"
+#include "account/SocialSignInScreen.h"
 #include "app/CommmonFunction.h"
 #include "common/PreferenceKeys.h"
 #include "platform/Alert.h"
@@ -59,6 +60,27 @@ inline DevServer::Reply envelope(bool status, std::optional<json> data, const ch
 
 // A reply that is JSON but not the envelope: it does not decode.
 inline DevServer::Reply undecodable() { return DevServer::Reply::json(200, {{"status", true}}); }
+
+enum class Provider { google, facebook };
+
+// What Google or Facebook answered, handed to the screen that asked: a user with an identifier,
+// the address and an access token. The screen then sends the service's log-in request.
+inline void providerAnswers(SocialSignInScreen& screen, Provider provider,
+                            const QString& email = QStringLiteral("ada@example.org")) {
+  if (provider == Provider::facebook) {
+    screen.loginWithFacebookProfile(FacebookData{"10200000000000042", email, "fb-token"});
+    return;
+  }
+  platform::GoogleSignIn::User user;
+  user.userID = QStringLiteral("google-user-42");
+  user.accessToken = QStringLiteral("google-token");
+  user.profile = platform::GoogleSignIn::Profile{.email = email,
+                                                 .name = QStringLiteral("G User"),
+                                                 .givenName = std::nullopt,
+                                                 .familyName = std::nullopt,
+                                                 .picture = std::nullopt};
+  screen.googleLoginCompleted(user, QString());
+}
 
 inline QStringList alertTexts() {
   QStringList texts;

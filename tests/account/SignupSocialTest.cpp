@@ -7,7 +7,6 @@ namespace {
 
 using namespace account_testing;
 
-enum class Provider { google, facebook };
 enum class Outcome { signedIn, refused, undecodable };
 
 struct SocialCase {
@@ -18,27 +17,7 @@ struct SocialCase {
 
 void PrintTo(const SocialCase& c, std::ostream* os) { *os << c.name; }
 
-class SignupSocial : public SignupScreen, public ::testing::WithParamInterface<SocialCase> {
- protected:
-
-  // What the provider answered: a user with an identifier, an address and an access token.
-  void providerAnswers(Provider provider) {
-    if (provider == Provider::facebook) {
-      screen->loginWithFacebookProfile(
-          FacebookData{"10200000000000042", QStringLiteral("fb.user@example.org"), "fb-token"});
-      return;
-    }
-    platform::GoogleSignIn::User user;
-    user.userID = QStringLiteral("google-user-42");
-    user.accessToken = QStringLiteral("google-token");
-    user.profile = platform::GoogleSignIn::Profile{.email = QStringLiteral("g.user@example.org"),
-                                                   .name = QStringLiteral("G User"),
-                                                   .givenName = std::nullopt,
-                                                   .familyName = std::nullopt,
-                                                   .picture = std::nullopt};
-    screen->googleLoginCompleted(user, QString());
-  }
-};
+class SignupSocial : public SignupScreen, public ::testing::WithParamInterface<SocialCase> {};
 
 TEST_P(SignupSocial, judgesTheLogInReply) {
   const SocialCase& c = GetParam();
@@ -48,7 +27,7 @@ TEST_P(SignupSocial, judgesTheLogInReply) {
                                                                      {"msg", "Account blocked."},
                                                                      {"version", "v3"}}));
   if (c.outcome == Outcome::undecodable) harness.server->queueReply("login", undecodable());
-  providerAnswers(c.provider);
+  providerAnswers(*screen, c.provider);
   ASSERT_TRUE(waitUntil([this] { return requestsTo("login") == 1; }));
   const auto login = harness.server->requestsTo("login").front();
   EXPECT_EQ(login.field("social_media"), c.provider == Provider::google ? "2" : "1");

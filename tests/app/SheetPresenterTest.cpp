@@ -89,6 +89,28 @@ TEST_F(SheetPresenter, everyAccountSheetIsHeldUntilClosed) {
   }
 }
 
+// After a sign-in: every account sheet goes, held or left over from a replaced holder; the PIN
+// sheet at start is not the sign-in's to close.
+TEST_F(SheetPresenter, aSignInClosesEveryAccountSheetAndOnlyThose) {
+  presenter().showLogInWindow();
+  ASSERT_TRUE(waitUntil([&] { return logInSheet != nullptr; }));
+  auto replaced = logInSheet;
+  logInSheet.reset();  // its holder lets go of it, as when another sheet takes its place
+  presenter().showLogInWindow();
+  presenter().showSignupWindow();
+  presenter().showPasswordWindow();
+  presenter().showVerifyPinOnStart();
+  ASSERT_TRUE(waitUntil([&] { return window->sheets().size() == 5; }));
+
+  presenter().closeAccountSheets(replaced->window());
+  EXPECT_FALSE(logInSheet);
+  EXPECT_FALSE(signupSheet);
+  EXPECT_FALSE(passwordSheet);
+  EXPECT_FALSE(replaced->window()->isVisible());
+  ASSERT_TRUE(verifyPinOnStartSheet);
+  EXPECT_EQ(window->sheets(), QList<platform::Window*>{verifyPinOnStartSheet->window()});
+}
+
 TEST_F(SheetPresenter, closingAnEmptyHolderDoesNothing) {
   presenter().closeSheet(passwordSheet);
   EXPECT_FALSE(passwordSheet);

@@ -124,6 +124,7 @@ TEST_F(ScriptedReplyTest, HostileRepliesGoOnTheWireAsScripted) {
     qsizetype bodySize;
     bool closed;          // the server closed the connection after it
     int minMs;            // the exchange takes at least this long
+    bool reset = false;   // the server reset the connection after it
   };
   const Case cases[] = {
       {"nested", Reply::deeplyNested(3), "Content-Length: 81",
@@ -137,6 +138,11 @@ TEST_F(ScriptedReplyTest, HostileRepliesGoOnTheWireAsScripted) {
        "Location: http://localhost:1/elsewhere", "{}", 2, false, 0},
       {"drip", Reply::dripping(20), "Content-Length: 63", envelope, 63, false, 63 * 20 * 8 / 10},
       {"stall", Reply::stalled(), "Content-Length: 63", envelope.left(31), 31, false, 1000},
+      {"cutShort", Reply::cutShort(envelope, 1000), "Content-Length: 1000", envelope, 63, true, 0},
+      {"cutShortThenReset", Reply::cutShort(envelope, 1000).thenReset(), "Content-Length: 1000",
+       envelope, 63, false, 0, true},
+      {"chunkedWithoutEnd", Reply::chunkedWithoutEnd(envelope), "Transfer-Encoding: chunked",
+       "1f\r\n" + envelope.left(31) + "\r\n20\r\n" + envelope.mid(31) + "\r\n", 75, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,16 +157,70 @@ TEST_F(ScriptedReplyTest, HostileRepliesGoOnTheWireAsScripted) {
     const QByteArray head = raw.received.left(headEnd);
     const QByteArray body = raw.received.mid(headEnd + 4);
     EXPECT_TRUE(head.contains(c.headHas)) << head.toStdString();
-    EXPECT_EQ(head.contains("Content-Length"), !c.reply.unknownLength);
+    EXPECT_EQ(head.contains("Content-Length"), !c.reply.unknownLength && !c.reply.chunked);
     EXPECT_EQ(body.size(), c.bodySize);
     if (!c.body.isEmpty()) {
       EXPECT_EQ(body, c.body);
     }
     EXPECT_EQ(raw.closedByPeer, c.closed);
+    EXPECT_EQ(raw.resetByPeer, c.reset);
     EXPECT_GE(clock.elapsed(), c.minMs);
   }
   EXPECT_TRUE(Reply::paddedTo(100000).body.endsWith("aaa\"}"));
   EXPECT_EQ(Reply::deeplyNested(30000).body.count("{\"d\":"), 30000);
+}
+
+// Redirect chains and bodies that end early, scripted through the control endpoint.
+TEST_F(ScriptedReplyTest, TransportFaultsAreScriptedThroughTheControlEndpoint) {
+  const QUrl replies = server->baseUrl().resolved(QUrl("__control/replies"));
+  const auto script = [&](const json& body) {
+    return http.postRaw(replies, QByteArray::fromStdString(body.dump()), "application/json",
+                        withKey);
+  };
+  const auto post = [&](const std::string& path) {
+    return rawExchange(server->port(), "POST " + QByteArray::fromStdString(path) +
+                                           " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                           "Content-Length: 0\r\n\r\n",
+                       1000);
+  };
+
+  const auto chain = script({{"endpoint", "login"},
+                             {"redirect_chain", 2},
+                             {"redirect_status", 307},
+                             {"json", {{"end", true}}}});
+  ASSERT_EQ(chain.status, 200) << chain.body.toStdString();
+  EXPECT_EQ(chain.json()["chain"],
+            json::array({"/api/v3/login", "/api/v3/login/hop-1", "/api/v3/login/hop-2"}));
+  for (const char* hop : {"/api/v3/login", "/api/v3/login/hop-1"}) {
+    const QByteArray head = post(hop).received;
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 307 ")) << head.toStdString();
+    const QByteArray next = QByteArray(hop) == "/api/v3/login" ? "hop-1" : "hop-2";
+    EXPECT_TRUE(head.contains("\r\nLocation: /api/v3/login/" + next + "\r\n")) << hop;
+  }
+  EXPECT_TRUE(post("/api/v3/login/hop-2").received.endsWith("\r\n\r\n{\"end\":true}"));
+  EXPECT_EQ(script({{"endpoint", "login"}, {"redirect_chain", 0}}).status, 400);
+
+  ASSERT_EQ(script({{"endpoint", "login"},
+                    {"body", "{}"},
+                    {"content_length", 1000},
+                    {"reset_after_body", true}})
+                .status,
+            200);
+  const RawExchange cut = post("/api/v3/login");
+  EXPECT_TRUE(cut.received.contains("\r\nContent-Length: 1000\r\n"));
+  EXPECT_TRUE(cut.received.endsWith("\r\n\r\n{}"));
+  EXPECT_TRUE(cut.resetByPeer);
+
+  ASSERT_EQ(script({{"endpoint", "login"},
+                    {"body", "{}"},
+                    {"chunked", true},
+                    {"without_last_chunk", true}})
+                .status,
+            200);
+  const RawExchange chunked = post("/api/v3/login");
+  EXPECT_TRUE(chunked.received.endsWith("\r\n\r\n1\r\n{\r\n1\r\n}\r\n"))
+      << chunked.received.toStdString();
+  EXPECT_TRUE(chunked.closedByPeer);
 }
 
 TEST_F(ScriptedReplyTest, QueuedRepliesComeInOrderBeforeTheStickyOne) {

@@ -88,16 +88,7 @@ class PinTest : public ::testing::Test {
     return found;
   }
 
-  // Closes the window as its frame's close button does: the window system's close request
-  // reaches the native window, which hands the widget a spontaneous close event.
-  static void closeByFrame(platform::Window* window) {
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_NE(window->windowHandle(), nullptr);
-    QCloseEvent request;
-    QCoreApplication::sendEvent(window->windowHandle(), &request);
-    QTest::qWait(20);  // the close button's action runs on a later turn
-  }
+  static void closeByFrame(platform::Window* window) { ASSERT_TRUE(::closeByFrame(window)); }
 
   void click(platform::WindowController& controller, const char* name) {
     auto* button = control(controller, name);

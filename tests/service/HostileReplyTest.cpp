@@ -64,6 +64,21 @@ const HostileCase hostileCases[] = {
      ServiceError::Kind::notJSON, "holds a NUL byte", false},
     {"garbageAfterTheEnvelope", [](auto&, auto&) { return Reply::followedBy(" garbage"); },
      ServiceError::Kind::notJSON, "the reply is not JSON", false},
+    {"wholeValueThenClosedShortOfItsLength",
+     [](auto&, auto&) { return Reply::cutShort(syncWithPin, 1000); }, ServiceError::Kind::transport,
+     "the reply was cut short: the connection was closed or reset after 117 of the 1000 bytes",
+     false},
+    {"wholeValueThenResetShortOfItsLength",
+     [](auto&, auto&) { return Reply::cutShort(syncWithPin, 1000).thenReset(); },
+     ServiceError::Kind::transport, "the reply was cut short", false},
+    {"resetInMidValue",
+     [](auto&, auto&) { return Reply::cutShort(syncWithPin.left(60), 1000).thenReset(); },
+     ServiceError::Kind::transport, "closed or reset after 60 of the 1000 bytes", false},
+    {"chunkedWithoutItsLastChunk",
+     [](auto&, auto&) { return Reply::chunkedWithoutEnd(syncWithPin); },
+     ServiceError::Kind::transport,
+     "the reply was cut short: the connection was closed or reset after 117 bytes, before the end",
+     false},
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -87,27 +102,17 @@ TEST_P(HostileReplies, endInTheFailureCallbackAndChangeNothing) {
   service.server->queueReply("moved", Reply::followedBy(" garbage"));
 
   Callbacks callbacks;
-  auto failure = callbacks.failure();
-  auto success = callbacks.success();
   QElapsedTimer clock;
   clock.start();
   ::testing::internal::CaptureStdout();
-  ApiManager::shared().request(
-      WebService::syncURL, {{"platform_unique_id", "UUID-1"}},
-      [&](const ServiceError& error) {
-        failure(error);
-        CommonWS::printApiError(error);
-      },
-      [&](const std::optional<QByteArray>& body) {
-        success(body);
-        CommonWS::shared().handleSyncURLResponse(body, {});
-      });
+  sendStatusSync(callbacks);
   const bool ended = waitUntil([&] { return callbacks.calls() > 0; }, 10000);
   const qint64 elapsed = clock.elapsed();
   QTest::qWait(20);
   const std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(ended) << out.substr(0, 2000);
 
+  EXPECT_EQ(service.server->requestsTo("sync-url").size(), 1u) << "sent once";
   ASSERT_EQ(callbacks.failures, 1);
   EXPECT_EQ(callbacks.successes, 0);
   EXPECT_EQ(callbacks.error->kind, c.kind);
@@ -119,6 +124,9 @@ TEST_P(HostileReplies, endInTheFailureCallbackAndChangeNothing) {
   EXPECT_EQ(out.find("Response Data - "), std::string::npos) << "nothing is taken as a reply";
   EXPECT_LT(out.size(), 20000u) << "no line carries the whole body";
   EXPECT_LT(elapsed, 5000) << "within the deadline, however the bytes arrive";
+  if (c.kind == ServiceError::Kind::timedOut) {
+    EXPECT_GE(elapsed, deadline.count()) << "never before the deadline it names";
+  }
   EXPECT_TRUE(elsewhere.requests().empty()) << "the token and the form stay with the service";
   if (std::string(c.name) == "sameOriginRedirectIsFollowed") {
     const auto moved = service.server->requestsTo("moved");

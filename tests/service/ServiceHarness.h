@@ -8,6 +8,7 @@
 #include "platform/Bundle.h"
 #include "platform/Keychain.h"
 #include "service/ApiManager.h"
+#include "service/CommonWS.h"
 #include "service/HttpSession.h"
 #include "service/Reachability.h"
 #include "support/AppHarness.h"
@@ -86,3 +87,25 @@ struct Callbacks {
   }
   int calls() const { return failures + successes; }
 };
+
+// Sends the status sync through the request core with the real reply handling, as every
+// sender does it: the failure callback prints the error, the success callback hands the body
+// to the status sync's handler. Both are counted in `callbacks`.
+inline void sendStatusSync(Callbacks& callbacks) {
+  ApiManager::shared().request(
+      WebService::syncURL, {{"platform_unique_id", "UUID-1"}},
+      [failure = callbacks.failure()](const ServiceError& error) {
+        failure(error);
+        CommonWS::printApiError(error);
+      },
+      [success = callbacks.success()](const std::optional<QByteArray>& body) {
+        success(body);
+        CommonWS::shared().handleSyncURLResponse(body, {});
+      });
+}
+
+// A whole status sync that sets "isPinSeted" (117 bytes): taken as the service's reply, it is
+// stored.
+inline const QByteArray syncWithPin =
+    R"({"status":true,"code":200,"msg":"ok","version":"3","data":{"pin_protection":)"
+    R"({"id":1,"user_id":42,"time":12,"pin":1}}})";

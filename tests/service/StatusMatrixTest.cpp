@@ -73,7 +73,8 @@ TEST_P(StatusMatrix, handsTheReplyToOneCallback) {
   ServiceHarness service({{PreferenceKey::isLogin, true}, {PreferenceKey::userID, 42}});
   ASSERT_TRUE(service.started);
   service.attachMonitor();
-  // Sticky: the HTTP client tries again once after a reset before any reply came.
+  // Sticky: the HTTP client tries once more, on a new connection, when a kept one ends before
+  // any reply came.
   service.server->setStickyReply(endpoint.path(), c.reply());
 
   Callbacks callbacks;

@@ -10,6 +10,8 @@
 #include "platform/SplitViewController.h"
 #include "platform/UserDefaults.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -79,6 +81,14 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     if (deadline.hasExpired()) return false;
     QTest::qWait(10);
   }
+  return true;
+}
+
+bool closeByFrame(platform::Window* window) {
+  if (!window || !QTest::qWaitForWindowExposed(window) || !window->windowHandle()) return false;
+  QCloseEvent request;
+  QCoreApplication::sendEvent(window->windowHandle(), &request);
+  QTest::qWait(20);  // the close button's action runs on a later turn
   return true;
 }
 

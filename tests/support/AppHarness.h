@@ -52,3 +52,8 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // The class name of the main window's content view controller.
 QString mainContentClass(platform::Window* window);
+
+// Closes the window as its frame's close button does: the window system's close request
+// reaches the native window, which hands the widget a spontaneous close event. False when the
+// window is not shown.
+bool closeByFrame(platform::Window* window);
