@@ -57,7 +57,7 @@ TEST_P(RedirectChains, eachAddressIsAskedOnceAndALongChainIsRefused) {
     EXPECT_EQ(request.method, keepsTheMethod ? "POST" : "GET");
     EXPECT_EQ(request.body, keepsTheMethod ? form : QByteArray());
     EXPECT_EQ(request.header("Content-Type").isEmpty(), !keepsTheMethod);
-    EXPECT_EQ(request.header("Authorization"), "Bearer default-token-for-tests");
+    EXPECT_EQ(request.header("Authorization"), "Bearer " + service.session->token);
   }
 
   auto& defaults = platform::UserDefaults::standard();
