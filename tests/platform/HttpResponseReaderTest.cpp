@@ -1,5 +1,6 @@
 #include "platform/network/HttpResponseReader.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +110,30 @@ TEST(ReaderEnd, tellsAnEndBeforeAnyByteFromOneWithinTheHead) {
   length.read(head);
   EXPECT_EQ(length.announcedLength(), 1000);
   EXPECT_EQ(length.bodyBytes(), 2);
+}
+
+// A hostile server's reply that comes in one buffer: thousands of header lines, then four
+// megabytes of one-byte chunks. The reader takes it in time linear in its size (QByteArray
+// drops bytes from its front without moving the rest); a reader that moved the rest of the
+// buffer for each piece would copy for minutes.
+TEST(ReaderPass, manySmallPiecesInOneBufferAreReadInLinearTime) {
+  QByteArray bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n";
+  for (int i = 0; i < 10000; ++i) bytes += "a:\r\n";
+  bytes += "\r\n";
+  constexpr int chunks = 4 * 1024 * 1024;
+  bytes.reserve(bytes.size() + qsizetype(chunks) * 6 + 5);
+  for (int i = 0; i < chunks; ++i) bytes += "1\r\nx\r\n";
+  bytes += "0\r\n\r\nHTTP/1.1";
+
+  QElapsedTimer timer;
+  timer.start();
+  HttpResponseReader reader;
+  EXPECT_EQ(reader.read(bytes), State::done) << reader.error().toStdString();
+  const QByteArray body = reader.takeBody();
+  EXPECT_LT(timer.elapsed(), 20000) << "linear, this takes about a second";
+  EXPECT_EQ(body.size(), chunks);
+  EXPECT_EQ(body.count('x'), chunks);
+  EXPECT_EQ(bytes, "HTTP/1.1") << "what belongs to the next response stays";
 }
 
 }  // namespace
