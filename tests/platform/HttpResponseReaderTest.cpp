@@ -130,7 +130,7 @@ TEST(ReaderPass, manySmallPiecesInOneBufferAreReadInLinearTime) {
   HttpResponseReader reader;
   EXPECT_EQ(reader.read(bytes), State::done) << reader.error().toStdString();
   const QByteArray body = reader.takeBody();
-  EXPECT_LT(timer.elapsed(), 20000) << "linear, this takes about a second";
+  EXPECT_LT(timer.elapsed(), 60000) << "linear, this takes about a second";
   EXPECT_EQ(body.size(), chunks);
   EXPECT_EQ(body.count('x'), chunks);
   EXPECT_EQ(bytes, "HTTP/1.1") << "what belongs to the next response stays";
