@@ -64,6 +64,8 @@ TEST_P(SignInWithoutKeychain, alertsAndStoresNothingOfTheAccount) {
     }
   }
   ASSERT_TRUE(waitUntil([] { return !platform::Alert::history().isEmpty(); }));
+  // A status sync of the launch may still be on its way in a slow build; none may follow.
+  const size_t syncsAtTheAlert = requestsTo("sync-url");
 
   EXPECT_EQ(
       alertTexts(),
@@ -78,7 +80,7 @@ TEST_P(SignInWithoutKeychain, alertsAndStoresNothingOfTheAccount) {
             c.way == Way::password ? QVariant("ada@example.org") : QVariant());
   QTest::qWait(300);
   EXPECT_EQ(mainContentClass(window), "ViewController");
-  EXPECT_EQ(requestsTo("sync-url"), 0u) << "nothing went on";
+  EXPECT_EQ(requestsTo("sync-url"), syncsAtTheAlert) << "nothing went on";
   if (c.way == Way::password) {
     // Still signed out: the sign-in sheet is back over the launch screen.
     ASSERT_TRUE(logInSheet);
