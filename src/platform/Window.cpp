@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include "platform/Application.h"
+#include "platform/LabelAccentRoom.h"
 
 #include <QCloseEvent>
 #include <QScreen>
@@ -13,6 +14,7 @@ Window::Window(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  keepRoomForCapitalAccents();
   Application::shared().windowCreated(this);
 }
 
