@@ -15,6 +15,16 @@ namespace {
 // The room a label was given, kept so that a change of font replaces it.
 const char* const roomProperty = "capitalAccentRoom";
 
+// How far, in pixels, the accents and cedillas of the capitals of `font`, drawn on `device`,
+// reach past the font's ascent or its descent (0 when they stay within).
+int capitalAccentOverflow(const QFont& font, const QPaintDevice* device) {
+  const QFontMetrics metrics(font, device);
+  const QRect capitals = metrics.boundingRect(QStringLiteral("ÀÂÄÇÉÈÊËÎÏÔÖÙÛÜ"));
+  const int above = -capitals.top() - metrics.ascent();
+  const int below = capitals.bottom() + 1 - metrics.descent();
+  return std::max({0, above, below});
+}
+
 // Gives each label, as it is first shown and at each change of its font, as much room at its
 // top and at its bottom as its font's capitals reach past the line; the text keeps its place
 // for every alignment.
@@ -52,14 +62,6 @@ class CapitalAccentRoom : public QObject {
 };
 
 }  // namespace
-
-int capitalAccentOverflow(const QFont& font, const QPaintDevice* device) {
-  const QFontMetrics metrics(font, device);
-  const QRect capitals = metrics.boundingRect(QStringLiteral("ÀÂÄÇÉÈÊËÎÏÔÖÙÛÜ"));
-  const int above = -capitals.top() - metrics.ascent();
-  const int below = capitals.bottom() + 1 - metrics.descent();
-  return std::max({0, above, below});
-}
 
 void keepRoomForCapitalAccents() {
   static bool installed = false;
