@@ -4,9 +4,11 @@
 #include "platform/LabelAccentRoom.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace platform {
 
@@ -56,6 +58,27 @@ void Window::setFixedContentSize(const QSize& size) {
   setMinimumSize(size);
   setMaximumSize(size);
   resize(size);
+  if (isVisible()) fitOnScreen(screen());
+}
+
+// A window fits the screen it opens on: the screen's available area holds its size, kept where it
+// fits, and its place when it has one of its own (the window system places the others, and draws
+// their frames, within the area).
+void Window::fitOnScreen(QScreen* screen) {
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize fitting = size().boundedTo(area.size());
+  if (fitting != size()) {
+    setMinimumSize(minimumSize().boundedTo(fitting));
+    resize(fitting);
+  }
+  if (!testAttribute(Qt::WA_Moved)) return;
+  QRect inside = geometry();
+  inside.moveLeft(std::clamp(inside.left(), area.left(),
+                             std::max(area.left(), area.right() + 1 - inside.width())));
+  inside.moveTop(std::clamp(inside.top(), area.top(),
+                            std::max(area.top(), area.bottom() + 1 - inside.height())));
+  if (inside != geometry()) setGeometry(inside);
 }
 
 void Window::makeKeyAndOrderFront() {
@@ -138,6 +161,12 @@ QList<Window*> Window::sheets() const {
 }
 
 void Window::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) {
+    // The screen its own place is on, if it has one.
+    QScreen* opening =
+        testAttribute(Qt::WA_Moved) ? QGuiApplication::screenAt(geometry().center()) : nullptr;
+    fitOnScreen(opening ? opening : screen());
+  }
   QWidget::showEvent(event);
   if (content_) content_->notifyAppear();
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QScreen;
+
 namespace platform {
 
 // A top-level window. Its content is a view controller; it can carry sheets (window-modal
@@ -34,7 +36,7 @@ class Window : public QWidget {
   bool isMovable() const { return movable_; }
   void setMovable(bool movable) { movable_ = movable; }
 
-  // Fixes the content size: minimum and maximum both set to it.
+  // Fixes the content size: minimum and maximum both set to it (within the screen, once shown).
   void setFixedContentSize(const QSize& size);
 
   void makeKeyAndOrderFront();
@@ -75,6 +77,7 @@ class Window : public QWidget {
     SheetCompletion completion;
   };
   void presentSheet(Window* sheet);
+  void fitOnScreen(QScreen* screen);
   void presentNextSheet();
   void detachContentView();
 

@@ -1,0 +1,124 @@
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <optional>
+
+namespace {
+
+// The screens of SmallScreens.json.
+const QRect small(0, 0, 1024, 600);
+const QRect side(1024, 0, 800, 480);
+
+QRect available(const QRect& screen) {
+  QScreen* found = QGuiApplication::screenAt(screen.center());
+  return found ? found->availableGeometry() : QRect();
+}
+
+struct Case {
+  const char* name;
+  QSize size;
+  std::optional<QPoint> place;  // none: the window system places it
+  bool fixed;                   // the content size fixed, minimum and maximum
+  QRect screen;
+  QSize fitted;
+  std::optional<QPoint> placed;  // where a window with a place of its own ends up
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class WindowFit : public ::testing::TestWithParam<Case> {};
+
+// A window opens within the available area of the screen it opens on, at its own size where
+// that fits.
+TEST_P(WindowFit, opensWithinItsScreen) {
+  const Case& c = GetParam();
+  ASSERT_EQ(available(c.screen), c.screen);
+  platform::Window window;
+  if (c.fixed) {
+    window.setFixedContentSize(c.size);
+  } else {
+    window.resize(c.size);
+  }
+  if (c.place) window.move(*c.place);
+  window.orderFront();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.size(), c.fitted);
+  EXPECT_TRUE(c.screen.contains(window.geometry()))
+      << window.geometry().x() << "," << window.geometry().y();
+  if (c.placed) {
+    EXPECT_EQ(window.pos(), *c.placed);
+  }
+  if (c.fixed) {
+    EXPECT_EQ(window.maximumSize(), c.size);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowFit,
+    ::testing::Values(
+        Case{"fits", {640, 560}, {}, false, small, {640, 560}, {}},
+        Case{"fitsWhereItIsPlaced",
+             {640, 500},
+             QPoint(100, 50),
+             false,
+             small,
+             {640, 500},
+             QPoint(100, 50)},
+        Case{"tallerThanTheScreen", {900, 640}, {}, false, small, {900, 600}, {}},
+        Case{"fixedLargerThanTheScreen", {1200, 700}, {}, true, small, {1024, 600}, {}},
+        Case{"placedPastTheCorner",
+             {400, 300},
+             QPoint(900, 500),
+             false,
+             small,
+             {400, 300},
+             QPoint(624, 300)},
+        Case{"placedOnTheSideScreenTooLarge",
+             {900, 640},
+             QPoint(1100, 100),
+             false,
+             side,
+             {800, 480},
+             QPoint(1024, 0)},
+        Case{"placedPastTheSideScreensCorner",
+             {300, 200},
+             QPoint(1700, 400),
+             false,
+             side,
+             {300, 200},
+             QPoint(1524, 280)}));
+
+TEST(WindowFitting, aSheetLargerThanTheScreenFitsIt) {
+  platform::Window parent;
+  parent.resize(600, 400);
+  parent.move(200, 100);
+  parent.orderFront();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  auto* sheet = new platform::Window;
+  sheet->releaseWhenClosed();
+  sheet->resize(700, 700);
+  parent.beginSheet(sheet);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  EXPECT_EQ(sheet->size(), QSize(700, 600));
+  EXPECT_TRUE(small.contains(sheet->geometry()));
+  parent.endSheet(sheet);
+}
+
+TEST(WindowFitting, aContentSizeFixedWhileShownFitsTheScreen) {
+  platform::Window window;
+  window.resize(400, 300);
+  window.move(500, 100);
+  window.orderFront();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.setFixedContentSize({1100, 500});
+  EXPECT_EQ(window.size(), QSize(1024, 500));
+  EXPECT_TRUE(small.contains(window.geometry()));
+  // One that fits keeps its size.
+  window.setFixedContentSize({800, 500});
+  EXPECT_EQ(window.size(), QSize(800, 500));
+}
+
+}  // namespace
