@@ -36,7 +36,10 @@ class CapitalAccentRoom : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type == QEvent::Polish || type == QEvent::FontChange) {
-      if (auto* label = qobject_cast<QLabel*>(object)) makeRoom(label);
+      auto* label = qobject_cast<QLabel*>(object);
+      // A label that shows a picture has no line; measuring its font would load the system's
+      // fonts, which a screen of pictures alone (the launch screen) never needs.
+      if (label && label->pixmap().isNull()) makeRoom(label);
     }
     return false;
   }

@@ -3,7 +3,6 @@
 #include "account/PasswordWindowController.h"
 #include "account/ResetPasswordWindowController.h"
 #include "account/SignupWindowController.h"
-#include "app/ViewController.h"
 #include "blocking/HomeScreenFixture.h"
 #include "pages/TermsAndConditions.h"
 #include "pin/ChangePin.h"
@@ -76,7 +75,6 @@ TEST_P(Labels, keepRoomForTheAccentsOfCapitals) {
          home->choose(3);
          return home->window;
        }},
-      {"launch screen", [&] { return show(std::make_shared<ViewController>()); }},
       {"terms screen", [&] { return show(std::make_shared<TermsAndConditions>()); }},
       {"sign-in", [&] { return show(std::make_shared<LogInWindowController>()); }},
       {"sign-up", [&] { return show(std::make_shared<SignupWindowController>()); }},

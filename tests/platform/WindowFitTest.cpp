@@ -91,12 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
              {300, 200},
              QPoint(1524, 280)}));
 
+// Shows the window at that size and place.
+bool shownAt(platform::Window& window, const QSize& size, const QPoint& place) {
+  window.resize(size);
+  window.move(place);
+  window.orderFront();
+  return QTest::qWaitForWindowExposed(&window);
+}
+
 TEST(WindowFitting, aSheetLargerThanTheScreenFitsIt) {
   platform::Window parent;
-  parent.resize(600, 400);
-  parent.move(200, 100);
-  parent.orderFront();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  ASSERT_TRUE(shownAt(parent, {600, 400}, {200, 100}));
   auto* sheet = new platform::Window;
   sheet->releaseWhenClosed();
   sheet->resize(700, 700);
@@ -109,10 +114,7 @@ TEST(WindowFitting, aSheetLargerThanTheScreenFitsIt) {
 
 TEST(WindowFitting, aContentSizeFixedWhileShownFitsTheScreen) {
   platform::Window window;
-  window.resize(400, 300);
-  window.move(500, 100);
-  window.orderFront();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(shownAt(window, {400, 300}, {500, 100}));
   window.setFixedContentSize({1100, 500});
   EXPECT_EQ(window.size(), QSize(1024, 500));
   EXPECT_TRUE(small.contains(window.geometry()));
