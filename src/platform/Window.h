@@ -67,6 +67,8 @@ class Window : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -77,7 +79,7 @@ class Window : public QWidget {
     SheetCompletion completion;
   };
   void presentSheet(Window* sheet);
-  void fitOnScreen(QScreen* screen);
+  void fitOnScreen(QScreen* screen, bool place);
   void presentNextSheet();
   void detachContentView();
 
@@ -88,6 +90,9 @@ class Window : public QWidget {
   QPointer<Window> sheetParent_;
   bool releasedWhenClosed_ = false;
   QList<PendingSheet> sheets_;
+  QMargins fittedFrame_;  // the window's frame when it was last fitted on its screen
+  bool awaitingPlacement_ = false;
+  bool fitting_ = false;
 };
 
 }  // namespace platform
