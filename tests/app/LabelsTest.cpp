@@ -31,7 +31,8 @@ using blocking_testing::HomeScreen;
 
 // Every screen and window that shows labels, in the system's language, signed in, with an
 // application whose name begins with a capital accent: no label cuts off a capital's accent or
-// a cedilla, whatever its text (the French ones, "DÉSACTIVÉ" or "Êtes-vous sûr ?", have them).
+// a cedilla ("DÉSACTIVÉ", "Êtes-vous sûr ?" and "À propos de TREVLIN" in French, the
+// application's name in both).
 class Labels : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
