@@ -15,6 +15,7 @@
 #include "pin/VerifyPinOnStart.h"
 #include "pin/setWaitingTimeWC.h"
 #include "platform/Alert.h"
+#include "protection/ProtectionViewController.h"
 #include "support/CapitalAccents.h"
 
 #include <gtest/gtest.h>
@@ -120,5 +121,21 @@ TEST_P(Labels, keepRoomForTheAccentsOfCapitals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Labels, ::testing::Values("en", "fr"));
+
+// A label shown in English whose text turns French makes room for the new text's accents.
+TEST(LabelsAfterALanguageChange, keepRoomForTheAccentsOfCapitals) {
+  HomeScreen home;
+  ASSERT_TRUE(home.launch());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(home.window));
+  platform::UserDefaults::standard().setObject(PreferenceKey::currentLanguage, "fr");
+  home.choose(2);
+  home.choose(1);  // the protection screen sets its texts again as it appears
+  auto protection = home.sidebar->protectionVC;
+  ASSERT_TRUE(protection);
+  ASSERT_TRUE(
+      waitUntil([&] { return protection->OnOffLbl->text() == QStringLiteral("DÉSACTIVÉ"); }));
+  QTest::qWait(20);
+  EXPECT_EQ(labelsCuttingCapitalAccents(home.window), QStringList());
+}
 
 }  // namespace
