@@ -39,34 +39,31 @@ EngineState& engineState() {
   return state;
 }
 
-// The engine draws through OpenGL contexts that share their resources with one global context.
-// Qt makes that context as the application starts when sharing is asked for before the
-// application object exists, and every run then pays for a context (with a software renderer,
-// its memory and threads) though most never show a web page. It is made here instead, once,
-// just before the engine is loaded by the first web view, the way the engine's own late
-// initialisation makes it; the engine finds it in place and shares with it.
-void shareOpenGLContextsWithTheEngine() {
+// The engine, started from a module after the application object exists, expects the global
+// context that Qt shares OpenGL resources through when sharing is asked for before the
+// application starts (which would make a context in every run). Its pages are drawn in software
+// (see platform/webengine/), so it never draws with this context nor shares with it: it only
+// reads its format. The context is therefore never created, which would load OpenGL's libraries
+// (with a software renderer, tens of megabytes) into the process for nothing.
+void giveTheEngineAShareContext() {
   if (qt_gl_global_share_context() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     return;
   static QOpenGLContext* shared = nullptr;
   shared = new QOpenGLContext;
   shared->setFormat(QSurfaceFormat::defaultFormat());
-  shared->create();  // without OpenGL (the offscreen platform) the engine draws in software
   qt_gl_set_global_share_context(shared);
   qAddPostRoutine([] {
     if (qt_gl_global_share_context() == shared) qt_gl_set_global_share_context(nullptr);
     delete shared;
     shared = nullptr;
   });
-  // The application attribute that asks for sharing is left as it is: it can only be set before
-  // the application exists, and nothing here but the engine draws with OpenGL.
 }
 
 WebEngineModule* engineModule() {
   EngineState& state = engineState();
   if (state.tried) return state.module;
   state.tried = true;
-  shareOpenGLContextsWithTheEngine();
+  giveTheEngineAShareContext();
   // Chromium's sandbox refuses to start as root; it stays on for everyone else.
   if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

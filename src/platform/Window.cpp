@@ -1,18 +1,35 @@
 #include "platform/Window.h"
 
 #include "platform/Application.h"
+#include "platform/LabelAccentRoom.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace platform {
+
+namespace {
+
+// The frame the window system draws around a window; none before it has framed the window.
+QMargins frameMargins(const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  const QRect inner = window->geometry();
+  return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+          frame.bottom() - inner.bottom()};
+}
+
+}  // namespace
 
 Window::Window(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  keepRoomForCapitalAccents();
   Application::shared().windowCreated(this);
 }
 
@@ -54,6 +71,43 @@ void Window::setFixedContentSize(const QSize& size) {
   setMinimumSize(size);
   setMaximumSize(size);
   resize(size);
+}
+
+// A window fits the screen it is on. The screen's available area holds the window's content, at
+// its own size where that fits, with its frame: the frame's side edges, a few pixels wide, may
+// only reach past the area's sides when the content takes the area's whole width. Before the
+// window system has framed the window, the frame of a window it framed before stands in for its
+// own. `place` moves it into the area, else the window system is to place it.
+void Window::fitOnScreen(QScreen* screen, bool place) {
+  if (!screen || fitting_) return;
+  fitting_ = true;
+  fittedFrame_ = frameMargins(this);
+  QMargins frame = fittedFrame_;
+  for (const Window* other : Application::shared().windows()) {
+    if (!frame.isNull()) break;
+    if (other != this && other->isVisible()) frame = frameMargins(other);
+  }
+  const QRect area = screen->availableGeometry();
+  const QSize room(area.width(), area.height() - frame.top() - frame.bottom());
+  if (!room.isEmpty()) {
+    const QSize fitting = size().boundedTo(room);
+    if (fitting != size()) {
+      setMinimumSize(minimumSize().boundedTo(fitting));
+      resize(fitting);
+    }
+    if (place) {
+      // The content's left edge: the frame's inside the area where it fits, else the area's.
+      const int left = area.left() + std::min(frame.left(), area.width() - width());
+      const int right = std::max(left, area.right() + 1 - width() - frame.right());
+      const int top = area.top() + frame.top();
+      const int bottom = std::max(top, area.bottom() + 1 - frame.bottom() - height());
+      const QRect inside(QPoint(std::clamp(geometry().left(), left, right),
+                                std::clamp(geometry().top(), top, bottom)),
+                         size());
+      if (inside != geometry()) setGeometry(inside);
+    }
+  }
+  fitting_ = false;
 }
 
 void Window::makeKeyAndOrderFront() {
@@ -136,8 +190,30 @@ QList<Window*> Window::sheets() const {
 }
 
 void Window::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) {
+    // The screen its own place is on, if it has one. The window system places the others: their
+    // first move after this is that placement.
+    const bool placed = testAttribute(Qt::WA_Moved);
+    const bool framed = !frameMargins(this).isNull();
+    QScreen* opening = placed ? QGuiApplication::screenAt(geometry().center()) : nullptr;
+    fitOnScreen(opening ? opening : screen(), placed || framed);
+    awaitingPlacement_ = !placed;
+  }
   QWidget::showEvent(event);
   if (content_) content_->notifyAppear();
+}
+
+void Window::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // Placed or framed by the window system since it was fitted: fitted again. The user's own
+  // moves, which leave the frame as it was, are left alone.
+  const bool placement = std::exchange(awaitingPlacement_, false);
+  if (isVisible() && (placement || frameMargins(this) != fittedFrame_)) fitOnScreen(screen(), true);
+}
+
+void Window::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isVisible()) fitOnScreen(screen(), true);
 }
 
 void Window::hideEvent(QHideEvent* event) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QScreen;
+
 namespace platform {
 
 // A top-level window. Its content is a view controller; it can carry sheets (window-modal
@@ -34,7 +36,7 @@ class Window : public QWidget {
   bool isMovable() const { return movable_; }
   void setMovable(bool movable) { movable_ = movable; }
 
-  // Fixes the content size: minimum and maximum both set to it.
+  // Fixes the content size: minimum and maximum both set to it (within the screen, once shown).
   void setFixedContentSize(const QSize& size);
 
   void makeKeyAndOrderFront();
@@ -65,6 +67,8 @@ class Window : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -75,6 +79,7 @@ class Window : public QWidget {
     SheetCompletion completion;
   };
   void presentSheet(Window* sheet);
+  void fitOnScreen(QScreen* screen, bool place);
   void presentNextSheet();
   void detachContentView();
 
@@ -85,6 +90,9 @@ class Window : public QWidget {
   QPointer<Window> sheetParent_;
   bool releasedWhenClosed_ = false;
   QList<PendingSheet> sheets_;
+  QMargins fittedFrame_;  // the window's frame when it was last fitted on its screen
+  bool awaitingPlacement_ = false;
+  bool fitting_ = false;
 };
 
 }  // namespace platform

@@ -14,11 +14,15 @@
 namespace blocking_testing {
 namespace {
 
-QSize mainScreenSize() { return QGuiApplication::primaryScreen()->geometry().size(); }
+// As large as the main screen lets a window be: its width, and its height with the window's frame.
+bool fillsTheMainScreen(const QWidget* window) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  return window->width() == area.width() && window->frameGeometry().height() == area.height();
+}
 
 bool showsTheBlockPage(FAQWC& page) {
   platform::Window* window = page.isWindowLoaded() ? page.window() : nullptr;
-  return window && window->isVisible() && window->size() == mainScreenSize() &&
+  return window && window->isVisible() && fillsTheMainScreen(window) &&
          page.faqPageURL.fileName() == "tl_blockpage.html";
 }
 

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 namespace blocking_testing {
 
@@ -30,14 +31,14 @@ inline const QList<InstalledApp> safariAndMail = {{"Safari.app", "com.apple.Safa
 
 class HomeScreen {
  public:
-  explicit HomeScreen(const QList<InstalledApp>& apps = safariAndMail,
-                      QVariantMap preferences = {}) {
+  explicit HomeScreen(const QList<InstalledApp>& apps = safariAndMail, QVariantMap preferences = {},
+                      std::optional<QString> systemLanguage = QStringLiteral("en")) {
     for (const InstalledApp& installed : apps) {
       EXPECT_FALSE(
           mac().installApplication(installed.bundleName, installed.bundleIdentifier).isEmpty());
     }
     preferences.insert(PreferenceKey::isLogin, true);
-    app = std::make_unique<AppHarness>(preferences);
+    app = std::make_unique<AppHarness>(preferences, std::move(systemLanguage));
   }
 
   trevlin::hostsim::SimulatedMac& mac() { return exported.mac; }

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/AppHarness.h"
+#include "support/CapitalAccents.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -198,5 +199,31 @@ TEST_F(Settings, editShowsTheSameAccountSheetEachTimeAndNothingWithoutAMainWindo
   EXPECT_EQ(window->attachedSheet(), nullptr);
   app.delegate()->mainWindow = window;
 }
+
+// The screen in the main window of an application started in the system's language: no label
+// cuts off a capital's accent (on a French system the about box's title begins with "À").
+class SettingsLabels : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SettingsLabels, keepRoomForTheAccentsOfCapitals) {
+  const QString language = QString::fromLatin1(GetParam());
+  AppHarness app({{PreferenceKey::isLogin, true}}, language);
+  app.launch();
+  platform::Window* window = app.mainWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return mainContentClass(window) == "SplitViewController"; }));
+  auto settings = std::make_shared<SettingsViewController>();
+  window->setContentViewController(settings);
+  ASSERT_TRUE(waitUntil([&] { return !settings->lblSetting->text().isEmpty(); }));
+  EXPECT_EQ(settings->lblAboutTrevlin->text(), language == u"fr"
+                                                   ? QStringLiteral("À propos de TREVLIN")
+                                                   : QStringLiteral("About TREVLIN"));
+  for (const int segment : {0, 1}) {
+    settings->segmentedControl->setCurrentIndex(segment);
+    QTest::qWait(20);
+    EXPECT_EQ(labelsCuttingCapitalAccents(window), QStringList()) << segment;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsLabels, ::testing::Values("en", "fr"));
 
 }  // namespace

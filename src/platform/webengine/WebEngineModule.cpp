@@ -12,6 +12,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -276,6 +277,14 @@ class TrevlinWebEngineModule : public QObject, public platform::WebEngineModule 
   Q_INTERFACES(platform::WebEngineModule)
 
  public:
+  // Pages are drawn by Qt Quick's software renderer, into the backing store of the window that
+  // shows them. Drawn with OpenGL, a page is a texture that only a window made for OpenGL can
+  // show: Qt would destroy and make again (unmapped, mapped, and placed afresh by the window
+  // manager) a window already on screen when its first page comes, and making every window for
+  // OpenGL from the start would load OpenGL before any page is shown. The engine then composes
+  // its frames in software too. Chosen before the engine or Qt Quick makes its first window.
+  TrevlinWebEngineModule() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
   std::unique_ptr<platform::WebViewBackend> createWebView(QWidget* parent,
                                                           platform::WebViewEvents events) override {
     return std::make_unique<EngineWebView>(parent, std::move(events));
