@@ -6,6 +6,7 @@
 #include <QGraphicsScene>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 BoxShadow::BoxShadow(QWidget* box, QPoint offset, qreal blurRadius, const QColor& color)
@@ -67,27 +68,67 @@ void BoxShadow::paintEvent(QPaintEvent* event) {
   painter.drawImage(0, 0, cached_);
 }
 
+namespace {
+
+// `image` made `size` pixels large (no smaller than it) by repeating its column `at.x()` and its
+// row `at.y()`: what lies before them stays where it is, what lies after them moves to the right
+// and bottom edges.
+QImage repeatedOut(const QImage& image, QSize size, QPoint at) {
+  if (size == image.size()) return image;
+  QImage large(size, image.format());
+  large.setDevicePixelRatio(image.devicePixelRatio());
+  const int wider = size.width() - image.width();
+  const int higher = size.height() - image.height();
+  for (int y = 0; y < size.height(); ++y) {
+    const int from = y < at.y() ? y : (y <= at.y() + higher ? at.y() : y - higher);
+    const auto* source = reinterpret_cast<const QRgb*>(image.constScanLine(from));
+    auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
+    std::copy(source, source + at.x(), line);
+    std::fill(line + at.x(), line + at.x() + wider + 1, source[at.x()]);
+    std::copy(source + at.x() + 1, source + image.width(), line + at.x() + wider + 1);
+  }
+  return large;
+}
+
+}  // namespace
+
 QImage BoxShadow::render(QSize boxSize) const {
   const qreal ratio = devicePixelRatioF();
-  const QSize size = boxSize + QSize(2 * margin_, 2 * margin_);
+  // The blur fades out within a few pixels of the rectangle's edges: further in, each row of
+  // the shadow is the same as the next, and so is each column. So the effect is taken of a box
+  // no larger than `core` each way, and its middle row and column are repeated out to the box's
+  // size. That gives the same pixels only where the blur works on the pixels themselves: a blur
+  // of 4 pixels or more is worked out at half the size and scaled back, by a factor that
+  // depends on the size; and at a ratio that is not a whole number, the box's edges fall on
+  // fractions of a pixel that depend on its size. There the whole box is taken.
+  const int core = 16 * margin_;
+  const bool repeatable = ratio == std::floor(ratio) && blurRadius_ * ratio < 4;
+  const QSize taken = repeatable ? boxSize.boundedTo(QSize(core, core)) : boxSize;
+  const QSize size = taken + QSize(2 * margin_, 2 * margin_);
   QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
 
-  // The same blur as the effect gives, of the box's rectangle, taken once.
-  QGraphicsScene scene;
-  auto* shape = scene.addRect(QRectF(QPointF(0, 0), boxSize), Qt::NoPen, QBrush(Qt::black));
-  auto* effect = new QGraphicsDropShadowEffect;
-  effect->setOffset(0, 0);
-  effect->setBlurRadius(blurRadius_);
-  effect->setColor(color_);
-  shape->setGraphicsEffect(effect);
+  // The effect itself: the box's rectangle where the box stands, with its shadow at the offset.
+  const QPoint box = QPoint(margin_, margin_) - offset_;
+  {
+    QGraphicsScene scene;
+    auto* shape = scene.addRect(QRectF(QPointF(0, 0), taken), Qt::NoPen, QBrush(Qt::black));
+    auto* effect = new QGraphicsDropShadowEffect;
+    effect->setOffset(offset_);
+    effect->setBlurRadius(blurRadius_);
+    effect->setColor(color_);
+    shape->setGraphicsEffect(effect);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(-box), QSizeF(size)));
+  }
+  // The effect draws the rectangle over the shadow; the box covers that rectangle itself, so
+  // only the shadow around it is kept.
   QPainter painter(&image);
-  scene.render(&painter, QRectF(QPointF(0, 0), size),
-               QRectF(QPointF(-margin_, -margin_), QSizeF(size)));
-  // The box covers its own rectangle, drawn over the shadow where they overlap; only the
-  // shadow is kept.
   painter.setCompositionMode(QPainter::CompositionMode_Clear);
-  painter.fillRect(QRect(QPoint(margin_, margin_) - offset_, boxSize), Qt::transparent);
-  return image;
+  painter.fillRect(QRect(box, taken), Qt::transparent);
+  painter.end();
+  // The middle of the box taken stands for the rows and columns of the larger box.
+  const QPoint middle = (box + QPoint(taken.width() / 2, taken.height() / 2)) * ratio;
+  return repeatedOut(image, (boxSize + QSize(2 * margin_, 2 * margin_)) * ratio, middle);
 }
