@@ -6,7 +6,7 @@
 #include <QGraphicsScene>
 #include <QPaintEvent>
 #include <QPainter>
-#include <algorithm>
+#include <array>
 #include <cmath>
 
 BoxShadow::BoxShadow(QWidget* box, QPoint offset, qreal blurRadius, const QColor& color)
@@ -52,6 +52,44 @@ void BoxShadow::follow() {
   setVisible(!box_->isHidden());
 }
 
+namespace {
+
+// One stretch of rows or columns of an image, and where it is drawn.
+struct Span {
+  int from;
+  int length;
+  int to;
+  int drawn;
+};
+
+// Draws `image` as if made `size` pixels large by repeating its column `at.x()` and its row
+// `at.y()`: what lies before them stays where it is, what lies after them moves to the right and
+// bottom edges. The middle, which only repeats the pixel at `at`, is left out. In pixels of the
+// device.
+void drawRepeatedOut(QPainter& painter, const QImage& image, QPoint at, QSize size) {
+  const auto spans = [](int middle, int length, int whole) {
+    return std::array<Span, 3>{Span{0, middle, 0, middle},
+                               Span{middle, 1, middle, whole - length + 1},
+                               Span{middle + 1, length - middle - 1, whole - length + middle + 1,
+                                    length - middle - 1}};
+  };
+  const qreal ratio = image.devicePixelRatio();
+  painter.scale(1 / ratio, 1 / ratio);
+  const auto columns = spans(at.x(), image.width(), size.width());
+  const auto rows = spans(at.y(), image.height(), size.height());
+  for (int x = 0; x < 3; ++x) {
+    for (int y = 0; y < 3; ++y) {
+      const Span& column = columns.at(x);
+      const Span& row = rows.at(y);
+      if ((x == 1 && y == 1) || column.length <= 0 || row.length <= 0) continue;
+      painter.drawImage(QRectF(column.to, row.to, column.drawn, row.drawn), image,
+                        QRectF(column.from, row.from, column.length, row.length));
+    }
+  }
+}
+
+}  // namespace
+
 void BoxShadow::paintEvent(QPaintEvent* event) {
   if (!box_) return;
   const QSize boxSize = box_->size();
@@ -65,34 +103,11 @@ void BoxShadow::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   painter.setClipRegion(ring);
-  painter.drawImage(0, 0, cached_);
+  drawRepeatedOut(painter, cached_.image, cached_.middle, size() * devicePixelRatioF());
 }
 
-namespace {
 
-// `image` made `size` pixels large (no smaller than it) by repeating its column `at.x()` and its
-// row `at.y()`: what lies before them stays where it is, what lies after them moves to the right
-// and bottom edges.
-QImage repeatedOut(const QImage& image, QSize size, QPoint at) {
-  if (size == image.size()) return image;
-  QImage large(size, image.format());
-  large.setDevicePixelRatio(image.devicePixelRatio());
-  const int wider = size.width() - image.width();
-  const int higher = size.height() - image.height();
-  for (int y = 0; y < size.height(); ++y) {
-    const int from = y < at.y() ? y : (y <= at.y() + higher ? at.y() : y - higher);
-    const auto* source = reinterpret_cast<const QRgb*>(image.constScanLine(from));
-    auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
-    std::copy(source, source + at.x(), line);
-    std::fill(line + at.x(), line + at.x() + wider + 1, source[at.x()]);
-    std::copy(source + at.x() + 1, source + image.width(), line + at.x() + wider + 1);
-  }
-  return large;
-}
-
-}  // namespace
-
-QImage BoxShadow::render(QSize boxSize) const {
+BoxShadow::Rendered BoxShadow::render(QSize boxSize) const {
   const qreal ratio = devicePixelRatioF();
   // The blur fades out within a few pixels of the rectangle's edges: further in, each row of
   // the shadow is the same as the next, and so is each column. So the effect is taken of a box
@@ -129,6 +144,5 @@ QImage BoxShadow::render(QSize boxSize) const {
   painter.fillRect(QRect(box, taken), Qt::transparent);
   painter.end();
   // The middle of the box taken stands for the rows and columns of the larger box.
-  const QPoint middle = (box + QPoint(taken.width() / 2, taken.height() / 2)) * ratio;
-  return repeatedOut(image, (boxSize + QSize(2 * margin_, 2 * margin_)) * ratio, middle);
+  return {image, (box + QPoint(taken.width() / 2, taken.height() / 2)) * ratio};
 }
