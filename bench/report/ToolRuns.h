@@ -12,24 +12,16 @@
 
 #include <QList>
 #include <QStringList>
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace bench {
 
-// One word of a zsh command line: as it is when it holds only plain characters, else in single
-// quotes.
-inline QString shellWord(const QString& word) {
-  const auto plain = [](QChar c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-           QStringView(u"_./+-=:,@%").contains(c);
-  };
-  if (!word.isEmpty() && std::all_of(word.begin(), word.end(), plain)) return word;
-  QString quoted = word;
-  quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+// One word of a zsh command line, in single quotes (each single quote in it written as '\'').
+inline QString shellWord(QString word) {
+  word.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+  return QLatin1Char('\'') + word + QLatin1Char('\'');
 }
 
 // The program and arguments that start one recorded call (the tool's name, then its arguments)
