@@ -7,9 +7,10 @@
 # program showing one line of text (which loads the fonts and text shaping that any window with
 # text needs), and beside it after one request to the local server (which loads the network
 # stack that the status sync at every start needs); each program's proportional (PSS) and
-# private memory beside its RSS, and trevlin's ratios of those; and whether the web engine was
-# mapped into trevlin (it must not be). Runs in a private D-Bus session with an unlocked Secret
-# Service, against the local server.
+# private memory beside its RSS, and trevlin's ratios of those (both depend on what else runs:
+# a library's pages count as shared only while another process maps them); and whether the web
+# engine was mapped into trevlin (it must not be). Runs in a private D-Bus session with an
+# unlocked Secret Service, against the local server.
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}
 if [ -z "${IDLE_BENCH_IN_SESSION:-}" ]; then
@@ -84,7 +85,7 @@ side() {
     "$platform" "$request_m" "$(awk -v r="$request_m" -v m="$min_m" 'BEGIN {print r / m}')" \
     "$(awk -v a="$app_m" -v r="$request_m" 'BEGIN {print a / r}')"
   # Resident, proportional and private memory of each program, side by side.
-  printf '%s: memory at idle in KiB (RSS, PSS, private):\n' "$platform"
+  printf '%s: memory at idle in KiB (RSS, PSS, private; PSS and private count a library'"'"'s pages as shared only while another process maps them):\n' "$platform"
   local name file label
   for name in app min text request; do
     file=$tmp/$name
