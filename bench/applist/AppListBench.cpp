@@ -1,11 +1,21 @@
-// Times the sidebar's installed-application list over a simulated Mac with 300 and with 2,000
-// applications, against its floor: the same directory listing through /bin/zsh -c and the same
-// identifier lookups of the stand-in osascript, run bare one after the other in the same
-// process, the two sides in turn. Prints the medians and the ratio beside the target on
-// standard error. RUNS sets the runs of each side for each size (default 3).
+// The sidebar's installed-application list over a simulated Mac with 300 and with 2,000
+// applications, in two steps, each against its floor:
+// - gathering the list, against the same directory listing through /bin/zsh -c and the same
+//   identifier lookups of the stand-in osascript, run bare one after the other in the same
+//   process, the two sides in turn (target 1.2);
+// - showing it: the real home screen's application block list chosen in the sidebar, from the
+//   click until the window has drawn it, the first time (the screen made anew, its icons never
+//   drawn) and again after another option, against a bare Qt table of the same rows and icons
+//   made and shown, then filled and shown again (target 1.5 with 2,000; with 300, for
+//   information). The two sides run in turn, after one untimed round of each (the process's
+//   first drawing loads what any later one reuses).
+// Prints the medians and the ratios beside the targets on standard error. RUNS sets the runs of
+// each side of the gathering for each size (default 3), SHOWS those of the showing (default 15).
 
 #include "BenchReport.h"
 #include "BenchSupport.h"
+#include "ShownList.h"
+#include "app/MainStoryboard.h"
 #include "app/SidebarViewController.h"
 #include "hostsim/SimulatedMac.h"
 #include "platform/AppleScript.h"
@@ -36,6 +46,10 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const int requested = qEnvironmentVariableIntValue("RUNS");
   const int runs = requested > 0 ? requested : 3;
+  const int requestedShows = qEnvironmentVariableIntValue("SHOWS");
+  const int shows = requestedShows > 0 ? requestedShows : 15;
+  bench::qtMessagesToStandardOutput();
+  defineMainStoryboard();
   QTemporaryDir preferences;
   platform::UserDefaults::setStandardPath(preferences.filePath("defaults.json"));
 
@@ -87,6 +101,39 @@ int main(int argc, char** argv) {
                  size, static_cast<long long>(rows), bench::median(listed), bench::median(floor));
     const std::string what = std::to_string(size) + " applications";
     bench::reportRatio(what.c_str(), bench::median(listed) / bench::median(floor), 1.2);
+
+    // The list shown, in one home screen, and its floor, in turn; after one untimed round of
+    // each in the process.
+    const auto home = bench::ShownList::open();
+    if (!home) return 1;
+    if (size == 300 && (!home->first() || !home->again())) return 1;
+    if (size == 300) bench::timeBareTableShown(home->rows(), home->bundles());
+    std::vector<double> first, again, bareFirst, bareAgain;
+    for (int show = 0; show < shows; ++show) {
+      const auto firstTime = home->first();
+      const auto nextTime = home->again();
+      if (!firstTime || !nextTime) return 1;
+      const bench::BareTimes bare = bench::timeBareTableShown(home->rows(), home->bundles());
+      first.push_back(*firstTime);
+      again.push_back(*nextTime);
+      bareFirst.push_back(bare.first);
+      bareAgain.push_back(bare.again);
+    }
+    std::fprintf(stderr,
+                 "%d applications shown: the first time %.2f ms (a bare table %.2f ms), again "
+                 "%.2f ms (the bare table filled and shown again %.2f ms), medians of %d\n",
+                 size, bench::median(first) * 1e3, bench::median(bareFirst) * 1e3,
+                 bench::median(again) * 1e3, bench::median(bareAgain) * 1e3, shows);
+    const double firstRatio = bench::median(first) / bench::median(bareFirst);
+    const double againRatio = bench::median(again) / bench::median(bareAgain);
+    if (size == 2000) {
+      bench::reportRatio((what + " shown, the first time").c_str(), firstRatio, 1.5);
+      bench::reportRatio((what + " shown again").c_str(), againRatio, 1.5);
+    } else {
+      std::fprintf(stderr,
+                   "%s shown: ratios %.2f the first time and %.2f again (for information)\n",
+                   what.c_str(), firstRatio, againRatio);
+    }
   }
   return 0;
 }

@@ -2,12 +2,15 @@
 # Resident memory and threads of trevlin at idle, signed in with protection on (its window
 # shown, no web page opened), beside a minimal Qt Widgets program with a window and a tray
 # icon, several runs each, side by side, both on the offscreen platform and under a virtual X
-# display. Prints the medians and each ratio beside its target (offscreen: 1.3; virtual X
-# display: 1.5); for information the ratio beside the same minimal program showing one line of
-# text (which loads the fonts and text shaping that any window with text needs), and beside it
-# after one request to the local server (which loads the network stack that the status sync at
-# every start needs), and whether the web engine was mapped into trevlin (it must not be). Runs
-# in a private D-Bus session with an unlocked Secret Service, against the local server.
+# display. Prints the medians and each ratio of resident memory (RSS) beside its target
+# (offscreen: 1.3; virtual X display: 1.5). For information: the ratio beside the same minimal
+# program showing one line of text (which loads the fonts and text shaping that any window with
+# text needs), and beside it after one request to the local server (which loads the network
+# stack that the status sync at every start needs); each program's proportional (PSS) and
+# private memory beside its RSS, and trevlin's ratios of those (both depend on what else runs:
+# a library's pages count as shared only while another process maps them); and whether the web
+# engine was mapped into trevlin (it must not be). Runs in a private D-Bus session with an
+# unlocked Secret Service, against the local server.
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}
 if [ -z "${IDLE_BENCH_IN_SESSION:-}" ]; then
@@ -26,8 +29,10 @@ trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$tmp"' EXI
 start_local_server "$build" "$tmp"
 
 # measure HOME PREFERENCES PROGRAM...: runs a program in a home of its own until its first idle
-# turn with a window shown, lets it settle, and prints "<RSS KiB> <threads> <engine>" (engine: 1
-# when libQt6WebEngineCore is mapped).
+# turn with a window shown, lets it settle, and prints "<RSS KiB> <threads> <engine> <PSS KiB>
+# <private KiB>" (engine: 1 when libQt6WebEngineCore is mapped; PSS: the proportional set size,
+# each shared page divided among the processes that map it; private: the pages no other process
+# maps, clean and dirty).
 measure() {
   local home=$1 preferences=$2; shift 2
   mkdir -p "$home/.config" "$home/runtime" && chmod 700 "$home/runtime"
@@ -41,12 +46,14 @@ measure() {
     sleep 0.01
   done
   sleep "$settle"
-  local rss threads engine=0
+  local rss threads engine=0 pss private
   rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
   threads=$(awk '/Threads/ {print $2}' /proc/$pid/status)
   if grep -q libQt6WebEngineCore /proc/$pid/maps; then engine=1; fi
+  pss=$(awk '/^Pss:/ {print $2}' /proc/$pid/smaps_rollup)
+  private=$(awk '/^Private_(Clean|Dirty):/ {kib += $2} END {print kib}' /proc/$pid/smaps_rollup)
   stop_program $pid
-  echo "$rss $threads $engine"
+  echo "$rss $threads $engine $pss $private"
 }
 
 # side PLATFORM TARGET: both programs on one platform, then their report.
@@ -77,6 +84,26 @@ side() {
   printf '%s: the minimal program with one line of text after one request to the local server, %d KiB, is %.2f of the minimal program; beside it trevlin is %.2f (for information)\n' \
     "$platform" "$request_m" "$(awk -v r="$request_m" -v m="$min_m" 'BEGIN {print r / m}')" \
     "$(awk -v a="$app_m" -v r="$request_m" 'BEGIN {print a / r}')"
+  # Resident, proportional and private memory of each program, side by side.
+  printf '%s: memory at idle in KiB (RSS, PSS, private; PSS and private count a library'"'"'s pages as shared only while another process maps them):\n' "$platform"
+  local name file label
+  for name in app min text request; do
+    file=$tmp/$name
+    case $name in
+      app) label=trevlin ;;
+      min) label="minimal with tray icon" ;;
+      text) label="minimal showing one line of text" ;;
+      request) label="the same after one request to the local server" ;;
+    esac
+    printf '  %-48s %8d %8d %8d\n' "$label" "$(cut -d' ' -f1 "$file" | median)" \
+      "$(cut -d' ' -f4 "$file" | median)" "$(cut -d' ' -f5 "$file" | median)"
+  done
+  local app_p min_p app_x min_x
+  app_p=$(cut -d' ' -f4 "$tmp/app" | median); min_p=$(cut -d' ' -f4 "$tmp/min" | median)
+  app_x=$(cut -d' ' -f5 "$tmp/app" | median); min_x=$(cut -d' ' -f5 "$tmp/min" | median)
+  printf '%s: trevlin beside the minimal program with tray icon: PSS ratio %.2f, private ratio %.2f (for information)\n' \
+    "$platform" "$(awk -v a="$app_p" -v m="$min_p" 'BEGIN {print a / m}')" \
+    "$(awk -v a="$app_x" -v m="$min_x" 'BEGIN {print a / m}')"
   echo "$platform: web engine mapped in trevlin at idle: $engine_runs of $runs runs"
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 
-// What several benchmarks share: a bare process run, the median, and a network that counts as
-// reachable on a machine without a route of its own.
+// What several benchmarks share: a bare process run, the median, Qt's messages kept out of the
+// report, running the event loop until a step is done, and a network that counts as reachable
+// on a machine without a route of its own.
 
 #include "platform/ReachabilityFlagSource.h"
 #include "platform/ReachabilityRoutingTable.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +62,27 @@ double median(std::vector<T> values) {
   if (n == 0) return 0.0;
   return n % 2 ? static_cast<double>(values[n / 2])
                : (static_cast<double>(values[n / 2 - 1]) + static_cast<double>(values[n / 2])) / 2;
+}
+
+// Sends Qt's own messages (such as the offscreen platform's notes on what it cannot do) to
+// standard output, with the program's log, so that standard error holds the report alone.
+inline void qtMessagesToStandardOutput() {
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+    std::fprintf(stdout, "%s\n", qPrintable(message));
+  });
+}
+
+// Runs the event loop until `done` holds, then lets the windows draw what changed.
+template <class Done>
+void runUntil(Done done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(0);
+  loop.exec();
+  QCoreApplication::processEvents();
 }
 
 // The network as a benchmark needs it when the machine has no route of its own: reachable.

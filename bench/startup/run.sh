@@ -6,10 +6,12 @@
 # - first launch (no preferences) to its first idle turn with the window shown, against the
 #   minimal program's (target 1.5); its peak memory once the sign-in sheet is up, against the
 #   minimal program's 1.6 s after its first idle turn (the same moment);
-# - a signed-in start with protection on, against its floor: the networksetup runs (through
-#   /bin/zsh -c) and launchctl runs that the start made, replayed bare one after the other, plus
-#   the minimal program's start (target 1.2). The floor leaves out the keychain read, which
-#   makes it slightly smaller than the real floor.
+# - a signed-in start with protection on, against its floor: the tool runs that the start made
+#   before its first idle turn (from the simulated Mac's call log), replayed bare one after the
+#   other as the program starts them (networksetup through /bin/zsh -c, launchctl and osascript
+#   directly, with the program's child environment), plus the minimal program's start (target
+#   1.2). The floor leaves out the keychain read, which makes it slightly smaller than the real
+#   floor. A start whose runs cannot be replayed ends the benchmark before any ratio.
 # Then the CPU time trevlin uses over 5 quiet seconds. Runs in a private D-Bus session with an
 # unlocked Secret Service, against the local server.
 set -euo pipefail
@@ -61,26 +63,14 @@ measure() {
 }
 
 
-# The tool runs a start made before its first idle turn, replayed bare one after the other;
-# prints their seconds.
+# The tool runs a start made before its first idle turn, replayed bare one after the other as
+# the program starts them, in the home and simulated Mac of that start; prints their seconds.
 replay() {
   local home=$1
   [ -f "$home/calls-at-idle" ] || { echo 0; return; }
-  python3 - "$home/calls-at-idle" "$build/hostsim/bin" "$home/.local/share/trevlin/mac" <<'PY'
-import json, os, shlex, subprocess, sys, time
-log, stand_ins, mac = sys.argv[1:]
-env = dict(os.environ, PATH=stand_ins + ":" + os.environ["PATH"], TREVLIN_MAC_ROOT=mac)
-calls = [json.loads(line) for line in open(log)]
-quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-             stderr=subprocess.STDOUT)
-start = time.perf_counter()
-for argv in calls:
-    if argv[0] == "networksetup":
-        subprocess.run(["/bin/zsh", "-c", " ".join(shlex.quote(a) for a in argv)], **quiet)
-    elif argv[0] == "launchctl":
-        subprocess.run([stand_ins + "/launchctl"] + argv[1:], **quiet)
-print("%f" % (time.perf_counter() - start))
-PY
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_RUNTIME_DIR=$home/runtime TREVLIN_MAC_ROOT=$home/.local/share/trevlin/mac \
+    "$build/bench/startup/bench_tool_replay" "$home/calls-at-idle"
 }
 
 signed_in='{"isLogin": true, "dnsLastStatus": true}'

@@ -38,19 +38,6 @@
 
 namespace {
 
-// Runs the event loop until `done` holds, then lets the window draw what changed.
-template <class Done>
-void runUntil(Done done) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(0);
-  loop.exec();
-  QCoreApplication::processEvents();
-}
-
 // One bare post and one row drawn: the floor of one change, in seconds.
 double floorOnce(QNetworkAccessManager& manager, const QUrl& url, const QByteArray& token,
                  const QByteArray& body) {
@@ -80,6 +67,7 @@ double floorOnce(QNetworkAccessManager& manager, const QUrl& url, const QByteArr
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  bench::qtMessagesToStandardOutput();
   const int requested = qEnvironmentVariableIntValue("STEPS");
   const int steps = requested > 0 ? requested : 30;
   QTemporaryDir dir;
@@ -111,7 +99,7 @@ int main(int argc, char** argv) {
     window.setContentViewController(screen);
     window.orderFront();
     QTableWidget* table = screen->blackListWebsiteTableView;
-    runUntil([&] { return table->rowCount() == size; });
+    bench::runUntil([&] { return table->rowCount() == size; });
 
     const QUrl addUrl(WebService(WebService::blockWebsite).url());
     const QUrl removeUrl(WebService(WebService::unblockWebsite).url());
@@ -124,7 +112,7 @@ int main(int argc, char** argv) {
       timer.start();
       screen->websiteTF->setText(QStringLiteral("casino%1.example").arg(step));
       screen->btnADD->click();
-      runUntil([&] { return table->rowCount() == size + 1; });
+      bench::runUntil([&] { return table->rowCount() == size + 1; });
       adds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
       addFloor.push_back(floorOnce(bare, addUrl, account.token, addBody));
 
@@ -135,7 +123,7 @@ int main(int argc, char** argv) {
       }
       timer.restart();
       first->websiteCheckBox->click();
-      runUntil([&] { return table->rowCount() == size; });
+      bench::runUntil([&] { return table->rowCount() == size; });
       removals.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
       removeFloor.push_back(floorOnce(bare, removeUrl, account.token, removeBody));
     }

@@ -346,8 +346,7 @@ void SidebarViewController::showContent(
   if (items.size() < 2) return;
   auto item = std::make_shared<platform::SplitViewItem>();
   item->viewController = viewController;
-  split->removeSplitViewItem(items[1]);
-  split->addSplitViewItem(item);
+  split->replaceSplitViewItem(items[1], item);
   // A screen that was shown before left the pane hidden; it comes back visible.
   if (viewController->isViewLoaded()) viewController->view()->show();
 }

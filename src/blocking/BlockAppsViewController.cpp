@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "blocking/ApplicationBlocker.h"
 #include "blocking/AppsTableCell.h"
+#include "blocking/BoxShadow.h"
 #include "common/Diagnostics.h"
 #include "common/Localization.h"
 #include "common/PreferenceKeys.h"
@@ -15,9 +16,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGraphicsDropShadowEffect>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int rowHeight = 47;
@@ -62,6 +64,9 @@ void BlockAppsViewController::loadView() {
   blockAppsTableView->verticalHeader()->setDefaultSectionSize(rowHeight);
   blockAppsTableView->setSelectionMode(QAbstractItemView::NoSelection);
   blockAppsTableView->setShowGrid(false);
+  blockAppsTableView->viewport()->installEventFilter(this);
+  connect(blockAppsTableView->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this] { showRowsInSight(); });
   tableScrollView->setWidget(blockAppsTableView);
   boxLayout->addWidget(tableScrollView);
   layout->addWidget(tableBox);
@@ -89,13 +94,14 @@ void BlockAppsViewController::viewDidLoad() {
   palette.setColor(QPalette::WindowText, QColor(0, 0, 0, 217));  // black at alpha 0.85
   lblBlockApps->setPalette(palette);
 
-  tableScrollView->setStyleSheet(QStringLiteral(
-      "QScrollArea#tableScrollView { background: transparent; border-radius: 12px; }"));
-  auto* shadow = new QGraphicsDropShadowEffect(tableBox);
-  shadow->setOffset(0, 2);  // downwards, as (0, -2) is in the Mac's upward coordinates
-  shadow->setBlurRadius(3);
-  shadow->setColor(Qt::lightGray);
-  tableBox->setGraphicsEffect(shadow);
+  // The scroll view's background is clear, so its corners, rounded or not, show nothing. (A
+  // style sheet would draw the same, but would also restyle, and so slow down, every row's view
+  // made under it.)
+  tableScrollView->setAutoFillBackground(false);
+  tableScrollView->viewport()->setAutoFillBackground(false);
+  // The shadow falls two points below the box (as (0, -2) is in the Mac's upward coordinates);
+  // drawn once behind it, rather than the box drawn offscreen and blurred at every showing.
+  new BoxShadow(tableBox, QPoint(0, 2), 3, Qt::lightGray);
   tableBoxHeight = 378;
   tableBox->setFixedHeight(tableBoxHeight);
 
@@ -136,10 +142,50 @@ AppsTableCell* BlockAppsViewController::viewForRow(int row) {
 
 void BlockAppsViewController::reloadRows() {
   if (!blockAppsTableView) return;
-  const int rows = numberOfRowsInTableView();
-  blockAppsTableView->clearContents();
-  blockAppsTableView->setRowCount(rows);
-  for (int row = 0; row < rows; ++row) blockAppsTableView->setCellWidget(row, 0, viewForRow(row));
+  // The sidebar hands over the same list each time it shows the screen. While the block list
+  // is also as it was when the cells were made, they show what new ones would, and are kept.
+  const bool unchanged = rowsMadeFrom_.constData() == wholeData.constData() &&
+                         rowsMadeFrom_.size() == wholeData.size() &&
+                         rowsMadeWith_ == blockedAppDetails &&
+                         rowsMadeWithIdentifiers_ == blockedAppIdentifiers &&
+                         blockAppsTableView->rowCount() == numberOfRowsInTableView();
+  if (!unchanged) {
+    blockAppsTableView->clearContents();
+    blockAppsTableView->setRowCount(numberOfRowsInTableView());
+    rowsMadeFrom_ = wholeData;
+    rowsMadeWith_ = blockedAppDetails;
+    rowsMadeWithIdentifiers_ = blockedAppIdentifiers;
+  }
+  showRowsInSight();
+}
+
+void BlockAppsViewController::showRowsInSight() {
+  QTableWidget* table = blockAppsTableView;
+  if (!table || table->rowCount() == 0) return;
+  // Before the table is laid out its viewport may not have its size yet: the rows that the box
+  // can show count as in sight.
+  const int first = std::max(0, table->rowAt(0));
+  const int height =
+      std::max(table->viewport()->height(), tableBoxHeight - 2 * table->frameWidth());
+  const int top = table->rowViewportPosition(first);
+  const int last = std::min(table->rowCount() - 1, first + (height - 1 - top) / rowHeight);
+  for (int row = first; row <= last; ++row) {
+    if (table->cellWidget(row, 0)) continue;
+    AppsTableCell* cell = viewForRow(row);
+    // In its row before it joins the table: shown where a new view starts, at the top, it would
+    // draw over the first row until the table lays its rows out.
+    cell->setGeometry(table->columnViewportPosition(0), table->rowViewportPosition(row),
+                      table->columnWidth(0), table->rowHeight(row));
+    table->setCellWidget(row, 0, cell);
+  }
+}
+
+bool BlockAppsViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (blockAppsTableView && watched == blockAppsTableView->viewport() &&
+      event->type() == QEvent::Resize) {
+    showRowsInSight();
+  }
+  return platform::ViewController::eventFilter(watched, event);
 }
 
 void BlockAppsViewController::switchAppBlockUnblock(QAbstractButton* sender) {

@@ -71,14 +71,24 @@ class BlockAppsViewController : public platform::ViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Makes the table's rows anew from wholeData (when the view loads and each time it is shown).
+  // Makes the table's rows anew from wholeData (when the view loads and each time it is shown),
+  // unless they were made from the same list and block list.
   void reloadRows();
   // Applies a switch's new state to the blocked identifiers, for the application of `row`;
   // unblocking it also takes off the block list the other names it is listed under. Whether it
   // is listed under other names.
   bool toggleIdentifierBlock(const ApplicationDetail& row, bool isOn);
+  // Makes the cells of the rows in sight that have none yet: a row's cell is made when the row
+  // first comes into sight (the list is shown, scrolled or made taller), and kept until the rows
+  // are made anew.
+  void showRowsInSight();
   // The switch the screen starts with: it belongs to no row.
   std::unique_ptr<QAbstractButton> freshSwitch_;
+  // The list and the block list (names and identifiers) that the table's rows were made from.
+  QVector<ApplicationDetail> rowsMadeFrom_;
+  QStringList rowsMadeWith_;
+  QStringList rowsMadeWithIdentifiers_;
 };

@@ -20,14 +20,21 @@ class BoxShadow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The shadow of a box of `boxSize` or, where that gives the same pixels, of a smaller one,
+  // clear where the box stands; with the pixel whose row and column stand for the rows and
+  // columns that a larger box has more.
+  struct Rendered {
+    QImage image;
+    QPoint middle;
+  };
+  Rendered render(QSize boxSize) const;
   void follow();
-  QImage render(QSize boxSize) const;
 
   QPointer<QWidget> box_;
   QPoint offset_;
   qreal blurRadius_;
   QColor color_;
   int margin_;
-  QImage cached_;
+  Rendered cached_;
   QSize cachedFor_;
 };

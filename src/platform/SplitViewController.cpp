@@ -1,6 +1,8 @@
 #include "platform/SplitViewController.h"
 
 #include <QSplitter>
+#include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -40,6 +42,27 @@ void SplitViewController::removeSplitViewItem(const std::shared_ptr<SplitViewIte
   }
   removeChildViewController(keep->viewController.get());
   if (splitter_) updateDividers();
+}
+
+void SplitViewController::replaceSplitViewItem(const std::shared_ptr<SplitViewItem>& old,
+                                               std::shared_ptr<SplitViewItem> item) {
+  auto it = std::find(items_.begin(), items_.end(), old);
+  if (it == items_.end() || !item || !item->viewController) return;
+  auto keep = std::exchange(*it, item);
+  const int index = static_cast<int>(it - items_.begin());
+  QWidget* oldView = keep->viewController->isViewLoaded() ? keep->viewController->view() : nullptr;
+  removeChildViewController(keep->viewController.get());
+  addChildViewController(item->viewController);
+  if (!splitter_) return;
+  QWidget* view = item->viewController->view();
+  const int at = oldView ? splitter_->indexOf(oldView) : -1;
+  if (at >= 0 && splitter_->replaceWidget(at, view)) {
+    oldView->hide();
+  } else {
+    splitter_->insertWidget(index, view);
+  }
+  updateDividers();
+  if (isAppeared()) item->viewController->notifyAppear();
 }
 
 QRect SplitViewController::effectiveRectForDrawnRect(const QRect& proposedEffectiveRect,

@@ -25,6 +25,11 @@ class SplitViewController : public ViewController {
   const std::vector<std::shared_ptr<SplitViewItem>>& splitViewItems() const { return items_; }
   void addSplitViewItem(std::shared_ptr<SplitViewItem> item);
   void removeSplitViewItem(const std::shared_ptr<SplitViewItem>& item);
+  // Removes `old` and puts `item` in its place, in one step: the new item's view takes the old
+  // one's place and size at once, so the split view never stands without it, to be laid out
+  // (and drawn) as narrow as the items left. Nothing happens when `old` is not an item.
+  void replaceSplitViewItem(const std::shared_ptr<SplitViewItem>& old,
+                            std::shared_ptr<SplitViewItem> item);
   QSplitter* splitView() const { return splitter_; }
 
   // Split view delegate: the area of a divider in which it can be dragged, and whether it is

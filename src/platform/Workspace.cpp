@@ -465,7 +465,8 @@ QIcon Workspace::iconForFile(const QString& path) const {
       if (!icon.isNull()) return icon;
     }
   }
-  return QFileIconProvider().icon(QFileInfo(path));
+  if (!iconProvider_) iconProvider_ = std::make_unique<QFileIconProvider>();
+  return iconProvider_->icon(QFileInfo(path));
 }
 
 Workspace::~Workspace() = default;

@@ -10,8 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
+class QFileIconProvider;
 class QFileSystemWatcher;
 
 namespace platform {
@@ -105,6 +107,9 @@ class Workspace : public QObject {
   void readActivations();
 
   NotificationCenter center_;
+  // Made on first use and kept: it keeps the desktop's icons it has read (a folder's, a file's),
+  // which every later file of that kind shares, instead of reading their images again each time.
+  mutable std::unique_ptr<QFileIconProvider> iconProvider_;
   QFileSystemWatcher* watcher_ = nullptr;
   QString activations_;
   qint64 readOffset_ = 0;

@@ -156,6 +156,41 @@ TEST_F(Sidebar, ChoosingTheApplicationBlockListAgainKeepsTheScreenAndHandsOverTh
   EXPECT_TRUE(safari->isChecked());
 }
 
+// The screen chosen takes the place and size of the one it replaces at once: neither it nor the
+// split view is ever laid out at another width on the way, nor drawn so.
+TEST_F(Sidebar, AScreenChosenTakesTheContentPanesPlaceAtOnce) {
+  open();
+  home->choose(2);
+  QWidget* list = sidebar->blockAppsVC->view();
+  QWidget* splitView = home->home->view();
+  QTest::qWait(20);
+  const QSize pane = list->size();
+  const QSize whole = splitView->size();
+  ASSERT_GT(pane.width(), 300);
+
+  struct Sizes : QObject {
+    QList<QWidget*> watched;
+    QList<QSize> seen;
+    bool eventFilter(QObject* object, QEvent* event) override {
+      const auto type = event->type();
+      if ((type == QEvent::Resize || type == QEvent::Paint) && watched.contains(object))
+        seen.append(static_cast<QWidget*>(object)->size());
+      return false;
+    }
+  } sizes;
+  sizes.watched = {list, splitView};
+  qApp->installEventFilter(&sizes);
+  for (int round = 0; round < 3; ++round) {
+    home->choose(1);
+    QTest::qWait(20);
+    home->choose(2);
+    QTest::qWait(20);
+  }
+  qApp->removeEventFilter(&sizes);
+  EXPECT_EQ(list->size(), pane);
+  for (const QSize& size : sizes.seen) EXPECT_TRUE(size == pane || size == whole) << size.width();
+}
+
 TEST_F(Sidebar, CancellingTheSignOutSendsNothingAndMovesOnlyTheHighlight) {
   open();
   serve();

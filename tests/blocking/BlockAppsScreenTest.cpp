@@ -8,7 +8,9 @@
 #include "pin/VerifyPin.h"
 #include "platform/NotificationCenter.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QScrollBar>
 
 namespace blocking_testing {
 namespace {
@@ -190,6 +192,38 @@ TEST(BlockAppsRows, AnApplicationNameThatLooksLikeMarkupIsShownAsItIs) {
   const auto* cell = qobject_cast<AppsTableCell*>(row->parentWidget());
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->appName->textFormat(), Qt::PlainText);
+}
+
+TEST(BlockAppsRows, ARowGetsItsCellWhenItComesIntoSightAndItsSwitchActsOnThatRow) {
+  QList<InstalledApp> apps;
+  for (int i = 0; i < 40; ++i)
+    apps.append({QStringLiteral("App %1.app").arg(i, 2, 10, QChar(u'0')),
+                 QStringLiteral("com.example.app%1").arg(i)});
+  HomeScreen home(apps, {{PreferenceKey::blockedAppDetails, QStringList{"App 39"}}});
+  ASSERT_TRUE(home.launch());
+  const auto screen = home.openBlockApps();
+  ASSERT_TRUE(screen);
+  QTableWidget* table = screen->blockAppsTableView;
+  ASSERT_EQ(table->rowCount(), 40);
+  QApplication::processEvents();
+  // The rows in sight have their cells; the last rows, far below, none yet.
+  ASSERT_NE(switchFor(*screen, "App 00"), nullptr);
+  EXPECT_EQ(table->cellWidget(39, 0), nullptr);
+  EXPECT_EQ(switchFor(*screen, "App 39"), nullptr);
+
+  table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  const auto* last = qobject_cast<AppsTableCell*>(table->cellWidget(39, 0));
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->isVisible());
+  EXPECT_EQ(last->appName->text(), "App 39");
+  EXPECT_TRUE(last->appSwitch->isChecked());
+  QAbstractButton* app34 = switchFor(*screen, "App 34");
+  ASSERT_NE(app34, nullptr);
+  app34->click();
+  EXPECT_EQ(storedBlockList(), (QStringList{"App 39", "App 34"}));
+  EXPECT_EQ(home.mac().quitRequests(), QStringList{"App 34"});
+  EXPECT_TRUE(screen->wholeData.at(34).state);
 }
 
 TEST_F(BlockAppsScreen, TheTitleFollowsTheInterfaceLanguageEachTimeItIsShown) {

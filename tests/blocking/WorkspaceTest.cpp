@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -96,6 +98,13 @@ TEST(WorkspaceApplications, LocatesBundlesByIdentifierAndShowsTheIconTheyName) {
   const QImage shown = workspace.iconForFile(safari).pixmap(16, 16).toImage();
   ASSERT_FALSE(shown.isNull());
   EXPECT_EQ(shown.pixelColor(8, 8), QColor(Qt::red));
+
+  // A bundle that names none shows the desktop's folder icon; bundles alike share the one read.
+  const QString mail = mac.installApplication("Mail.app", "com.apple.mail");
+  const QIcon folder = workspace.iconForFile(mail);
+  EXPECT_EQ(folder.pixmap(32, 32).toImage(),
+            QFileIconProvider().icon(QFileInfo(mail)).pixmap(32, 32).toImage());
+  EXPECT_EQ(workspace.iconForFile(moved).cacheKey(), folder.cacheKey());
 }
 
 }  // namespace
