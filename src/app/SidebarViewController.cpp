@@ -510,12 +510,12 @@ void SidebarViewController::getApplications() {
   }
 
   // Each name reaches the script tool only as its argument.
-  const QProcessEnvironment environment = platform::MacPaths::childProcessEnvironment();
+  const auto environment = platform::MacPaths::childExecEnvironment();
   QStringList answers;
   for (const QString& name : titles) {
     const platform::ProcessResult lookup = platform::runProcess(
         platform::AppleScript::osascriptPath(),
-        platform::AppleScript::toolArguments(identifierScript, {name}), environment);
+        platform::AppleScript::toolArguments(identifierScript, {name}), *environment);
     QString answer = lookup.launched ? QString::fromUtf8(lookup.output) : lookup.error;
     if (answer.contains(QLatin1Char('\n'))) answer.chop(1);
     bundles.append(answer);

@@ -3,10 +3,7 @@
 #include "common/PreferenceKeys.h"
 #include "platform/Bundle.h"
 #include "platform/Locale.h"
-#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
-
-#include <QFile>
 
 QString interfaceLanguage() {
   if (auto stored = platform::UserDefaults::standard().stringForKey(PreferenceKey::currentLanguage))
@@ -18,9 +15,7 @@ QString localized(const QString& key) {
   const QString path =
       platform::Bundle::main().pathForResource(interfaceLanguage(), QStringLiteral("strings"));
   if (path.isEmpty()) return {};
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const auto table = platform::PropertyList::readStringsTable(file.readAll());
+  const auto table = platform::Bundle::main().stringsTable(path);
   if (!table) return {};
   if (table->isEmpty()) return key;
   return table->value(key, key);

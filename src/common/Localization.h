@@ -7,6 +7,6 @@
 QString interfaceLanguage();
 
 // The text of `key` in the interface language, from the bundle's strings table of that
-// language, read afresh at every call. The key itself when the table lacks it or is empty; the
+// language (the bundle reads each table once). The key itself when the table lacks it or is empty; the
 // empty text when there is no usable table for the language.
 QString localized(const QString& key);

@@ -29,7 +29,7 @@ QStringList toolArguments(const QStringList& sourceLines, const QStringList& arg
 
 Result run(const QStringList& sourceLines, const QStringList& arguments) {
   const ProcessResult process = runProcess(osascriptPath(), toolArguments(sourceLines, arguments),
-                                           MacPaths::childProcessEnvironment());
+                                           *MacPaths::childExecEnvironment());
   Result result;
   if (!process.launched) {
     result.errorInfo = process.error;

@@ -18,13 +18,28 @@ Bundle& Bundle::main() {
   return bundle;
 }
 
-void Bundle::setResourcePath(const QString& path) { resourcePath_ = path; }
+void Bundle::setResourcePath(const QString& path) {
+  const QMutexLocker locker(&mutex_);
+  resourcePath_ = path;
+  infoDictionary_.reset();
+  localizations_.reset();
+  stringsTables_.clear();
+}
+
+QString Bundle::resourcePath() const {
+  const QMutexLocker locker(&mutex_);
+  return resourcePath_;
+}
 
 QVariantMap Bundle::infoDictionary() const {
-  QFile file(resourcePath_ + QStringLiteral("/Info.plist"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const auto value = PropertyList::read(file.readAll());
-  return value ? value->toMap() : QVariantMap{};
+  const QMutexLocker locker(&mutex_);
+  if (!infoDictionary_) {
+    QFile file(resourcePath_ + QStringLiteral("/Info.plist"));
+    const auto value = file.open(QIODevice::ReadOnly) ? PropertyList::read(file.readAll())
+                                                      : std::nullopt;
+    infoDictionary_ = value ? value->toMap() : QVariantMap{};
+  }
+  return *infoDictionary_;
 }
 
 QVariant Bundle::objectForInfoDictionaryKey(const QString& key) const {
@@ -38,8 +53,9 @@ QString Bundle::bundleIdentifier() const {
 QString Bundle::pathForResource(const QString& name, const QString& type,
                                 const QString& subdirectory) const {
   const QString file = type.isEmpty() ? name : name + u'.' + type;
-  QStringList folders{resourcePath_};
-  folders.append(resourcePath_ + u'/' + preferredLocalization() + QStringLiteral(".lproj"));
+  const QString resources = resourcePath();
+  QStringList folders{resources};
+  folders.append(resources + u'/' + preferredLocalization() + QStringLiteral(".lproj"));
   for (QString folder : folders) {
     if (!subdirectory.isEmpty()) folder += u'/' + subdirectory;
     if (name.isEmpty()) {
@@ -56,11 +72,15 @@ QString Bundle::pathForResource(const QString& name, const QString& type,
 }
 
 QStringList Bundle::localizations() const {
-  QStringList result;
-  for (const QString& entry : FileManager::entriesEndingWith(resourcePath_, QStringLiteral(".lproj"),
-                                                             QDir::Dirs, QDir::Name))
-    result.append(entry.chopped(6));
-  return result;
+  const QMutexLocker locker(&mutex_);
+  if (!localizations_) {
+    QStringList found;
+    for (const QString& entry : FileManager::entriesEndingWith(
+             resourcePath_, QStringLiteral(".lproj"), QDir::Dirs, QDir::Name))
+      found.append(entry.chopped(6));
+    localizations_ = found;
+  }
+  return *localizations_;
 }
 
 QString Bundle::preferredLocalization() const {
@@ -75,12 +95,22 @@ QString Bundle::preferredLocalization() const {
 QString Bundle::localizedString(const QString& key, const QString& value,
                                 const QString& table) const {
   const QString fallback = value.isEmpty() ? key : value;
-  QFile file(resourcePath_ + u'/' + preferredLocalization() + QStringLiteral(".lproj/") + table +
-             QStringLiteral(".strings"));
-  if (!file.open(QIODevice::ReadOnly)) return fallback;
-  const auto strings = PropertyList::readStringsTable(file.readAll());
+  const auto strings = stringsTable(resourcePath() + u'/' + preferredLocalization() +
+                                    QStringLiteral(".lproj/") + table + QStringLiteral(".strings"));
   if (!strings) return fallback;
   return strings->value(key, fallback);
+}
+
+std::optional<QMap<QString, QString>> Bundle::stringsTable(const QString& path) const {
+  const QMutexLocker locker(&mutex_);
+  auto kept = stringsTables_.constFind(path);
+  if (kept == stringsTables_.cend()) {
+    QFile file(path);
+    kept = stringsTables_.insert(path, file.open(QIODevice::ReadOnly)
+                                           ? PropertyList::readStringsTable(file.readAll())
+                                           : std::nullopt);
+  }
+  return *kept;
 }
 
 QStringList partCandidates(const QString& fileName, const QString& builtPath) {

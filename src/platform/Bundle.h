@@ -1,21 +1,27 @@
 #pragma once
 
+#include <QMap>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <optional>
 
 namespace platform {
 
 // The application bundle: its Info dictionary and its resources. Resources live in one folder
 // (by default the compiled-in ":/Resources"), with localised ones in "<language>.lproj"
-// sub-folders.
+// sub-folders. What it reads of its folder (the Info dictionary, the list of localisations, each
+// strings table) it reads once and keeps until it is pointed at another folder: a bundle's
+// resources do not change while the program runs.
 class Bundle {
  public:
   static Bundle& main();
 
-  // Points the main bundle at another resources folder (tests, damaged-file checks).
+  // Points the main bundle at another resources folder (tests, damaged-file checks); what was
+  // kept of the last folder is dropped.
   void setResourcePath(const QString& path);
-  QString resourcePath() const { return resourcePath_; }
+  QString resourcePath() const;
 
   QVariantMap infoDictionary() const;
   QVariant objectForInfoDictionaryKey(const QString& key) const;
@@ -36,9 +42,19 @@ class Bundle {
   QString localizedString(const QString& key, const QString& value = {},
                           const QString& table = QStringLiteral("Localizable")) const;
 
+  // The strings table in the file at `path` (a resource of this bundle); nothing when the file
+  // cannot be read or is not a strings table.
+  std::optional<QMap<QString, QString>> stringsTable(const QString& path) const;
+
  private:
   Bundle();
+
+  mutable QMutex mutex_;
   QString resourcePath_;
+  // What was read of the folder at resourcePath_.
+  mutable std::optional<QVariantMap> infoDictionary_;
+  mutable std::optional<QStringList> localizations_;
+  mutable QMap<QString, std::optional<QMap<QString, QString>>> stringsTables_;
 };
 
 // Where a part that is built with the program (a module, a helper) may be: next to the

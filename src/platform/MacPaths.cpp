@@ -16,10 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #if defined(TREVLIN_WITH_HOSTSIM)
 #include "hostsim/RootLayout.h"
 #endif
+
+extern char** environ;
 
 namespace platform::MacPaths {
 
@@ -68,10 +72,13 @@ class OwnFolder {
   QByteArray path_;
 };
 
-QProcessEnvironment withEmptyStartupFolder(QProcessEnvironment environment) {
-  environment.insert(QStringLiteral("ZDOTDIR"), emptyStartupFolder());
+QProcessEnvironment withStartupFolder(QProcessEnvironment environment, const QString& folder) {
+  environment.insert(QStringLiteral("ZDOTDIR"), folder);
   return environment;
 }
+
+// The environment of child processes before their start-up folder is set.
+QProcessEnvironment childEnvironmentBase();
 
 // The process's folder: removed by its destructor at the end of the process, or before, when
 // the process ends without static destructors (exitProcess).
@@ -95,15 +102,56 @@ void removeEmptyStartupFolder() {
   startupFolder.reset();
 }
 
+QProcessEnvironment childProcessEnvironment() {
+  return withStartupFolder(childEnvironmentBase(), emptyStartupFolder());
+}
+
+namespace {
+
+// Whether this process's environment is, entry for entry, `seen`.
+bool environmentIs(const std::vector<std::string>& seen) {
+  size_t i = 0;
+  for (char** entry = environ; *entry; ++entry, ++i) {
+    if (i == seen.size() || seen[i] != *entry) return false;
+  }
+  return i == seen.size();
+}
+
+std::vector<std::string> environmentNow() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+}  // namespace
+
+std::shared_ptr<const CStringArray> childExecEnvironment() {
+  // What the last one was made from: this process's environment (which also decides the
+  // simulated Mac's root) and the start-up folder.
+  static QMutex mutex;
+  static std::vector<std::string> madeFrom;
+  static QString madeWithFolder;
+  static std::shared_ptr<const CStringArray> made;
+  const QString folder = emptyStartupFolder();
+  const QMutexLocker locker(&mutex);
+  if (made && folder == madeWithFolder && environmentIs(madeFrom)) return made;
+  madeFrom = environmentNow();
+  madeWithFolder = folder;
+  made = std::make_shared<const CStringArray>(
+      environmentEntries(withStartupFolder(childEnvironmentBase(), folder)));
+  return made;
+}
+
 #if defined(Q_OS_MACOS)
 
 QString launchctl() { return QStringLiteral("/bin/launchctl"); }
 QString applicationsFolder() { return QStringLiteral("/Applications"); }
 QString homeDirectory() { return QDir::homePath(); }
 QString simulatedRoot() { return {}; }
-QProcessEnvironment childProcessEnvironment() {
-  return withEmptyStartupFolder(QProcessEnvironment::systemEnvironment());
-}
+
+namespace {
+QProcessEnvironment childEnvironmentBase() { return QProcessEnvironment::systemEnvironment(); }
+}  // namespace
 
 #else
 
@@ -149,17 +197,20 @@ QString launchctl() { return simulatedRoot() + QStringLiteral("/bin/launchctl");
 QString applicationsFolder() { return simulatedRoot() + QStringLiteral("/Applications"); }
 QString homeDirectory() { return simulatedRoot() + QStringLiteral("/Users/user"); }
 
-QProcessEnvironment childProcessEnvironment() {
+namespace {
+
+QProcessEnvironment childEnvironmentBase() {
   const QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
 #if defined(TREVLIN_WITH_HOSTSIM)
-  return withEmptyStartupFolder(
-      trevlin::hostsim::RootLayout(simulatedRoot()).processEnvironment(base));
+  return trevlin::hostsim::RootLayout(simulatedRoot()).processEnvironment(base);
 #else
   QProcessEnvironment environment = base;
   environment.insert(QLatin1String(rootVariable), simulatedRoot());
-  return withEmptyStartupFolder(environment);
+  return environment;
 #endif
 }
+
+}  // namespace
 
 #endif
 

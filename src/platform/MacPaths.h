@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Process.h"
+
 #include <QProcessEnvironment>
 #include <QString>
+#include <memory>
 
 // Every path and tool of the Mac that the application uses, in one place. On a Mac they are the
 // Mac's own. On other hosts they point into a simulated Mac: the folder named by the environment
@@ -26,6 +29,10 @@ QString simulatedRoot();
 
 // The environment of the processes the application starts.
 QProcessEnvironment childProcessEnvironment();
+// The same environment, made ready for exec. It is made again only when this process's own
+// environment or the start-up folder below has changed since it was last made, so a program
+// started many times in a row does not pay for it at each start.
+std::shared_ptr<const CStringArray> childExecEnvironment();
 
 // The ZDOTDIR of the processes the application starts: a folder only this user can enter,
 // made empty for this process and replaced by a new one whenever something has been put in it.

@@ -22,21 +22,19 @@ extern char** environ;
 
 namespace platform {
 
+CStringArray::CStringArray(QList<QByteArray> texts) : texts_(std::move(texts)) {
+  pointers_.reserve(texts_.size() + 1);
+  for (QByteArray& text : texts_) pointers_.push_back(text.data());
+  pointers_.push_back(nullptr);
+}
+
+QList<QByteArray> environmentEntries(const QProcessEnvironment& environment) {
+  QList<QByteArray> entries;
+  for (const QString& entry : environment.toStringList()) entries << entry.toLocal8Bit();
+  return entries;
+}
+
 namespace {
-
-// Owned copies of texts as the NUL-terminated arrays exec wants.
-class CStrings {
- public:
-  explicit CStrings(const QList<QByteArray>& texts) : texts_(texts) {
-    for (QByteArray& text : texts_) pointers_.push_back(text.data());
-    pointers_.push_back(nullptr);
-  }
-  char* const* data() { return pointers_.data(); }
-
- private:
-  QList<QByteArray> texts_;
-  std::vector<char*> pointers_;
-};
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -90,9 +88,9 @@ int exitStatusOf(int status) {
 // Starts `path` with its standard input read from `input` (/dev/null when -1), its standard
 // output on `output` and its standard error on `error` (this process's own when -1). Nothing
 // else of this process (sockets, files) reaches it. Returns posix_spawn's error number.
-int spawnChild(pid_t* pid, const QByteArray& path, const QList<QByteArray>& argv, char* const* envp,
+int spawnChild(pid_t* pid, const QByteArray& path, QList<QByteArray> argv, char* const* envp,
                int input, int output, int error) {
-  CStrings childArgv(argv);
+  const CStringArray childArgv(std::move(argv));
   FileActions actions;
   if (input < 0)
     posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -117,12 +115,13 @@ void closeFd(int& fd) {
 
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const QProcessEnvironment& environment) {
+  return runProcess(program, arguments, CStringArray(environmentEntries(environment)));
+}
+
+ProcessResult runProcess(const QString& program, const QStringList& arguments,
+                         const CStringArray& environment) {
   ProcessResult result;
   const QByteArray path = QFile::encodeName(program);
-
-  QList<QByteArray> envp;
-  for (const QString& entry : environment.toStringList()) envp << entry.toLocal8Bit();
-  CStrings childEnvp(envp);
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -131,7 +130,7 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
   }
   pid_t pid = -1;
   const int spawned =
-      spawnChild(&pid, path, argumentsFor(path, arguments), childEnvp.data(), -1, fds[1], fds[1]);
+      spawnChild(&pid, path, argumentsFor(path, arguments), environment.data(), -1, fds[1], fds[1]);
   ::close(fds[1]);
   if (spawned != 0) {
     ::close(fds[0]);
@@ -218,7 +217,7 @@ QString StartedProcess::spawn(const QString& program, const QStringList& argumen
                                         argv = argumentsFor(path, arguments),
                                         environment = std::move(environment), childInput = in[0],
                                         childOutput = out[1], receiver = this] {
-    CStrings envp(environment);
+    const CStringArray envp(environment);
     pid_t pid = -1;
     const int error = spawnChild(&pid, path, argv, envp.data(), childInput, childOutput, -1);
     ::close(childInput);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -22,11 +23,30 @@ struct ProcessResult {
   QString error;        // why the program could not be started
 };
 
+// Texts kept as the null-ended array of C strings that exec takes (arguments, an environment).
+class CStringArray {
+ public:
+  explicit CStringArray(QList<QByteArray> texts);
+  CStringArray(const CStringArray&) = delete;
+  CStringArray& operator=(const CStringArray&) = delete;
+  char* const* data() const { return pointers_.data(); }
+
+ private:
+  QList<QByteArray> texts_;
+  std::vector<char*> pointers_;
+};
+
+// The entries of `environment` ("NAME=value"), in the local encoding, as exec takes them.
+QList<QByteArray> environmentEntries(const QProcessEnvironment& environment);
+
 // Starts `program` (a path; no search) with `arguments` and `environment`, one pipe as both its
 // standard output and standard error and /dev/null as its standard input, reads the pipe to its
 // end and waits for the process. Blocks the calling thread for the whole run.
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const QProcessEnvironment& environment);
+// The same, with an environment already made ready for exec (one made once for many runs).
+ProcessResult runProcess(const QString& program, const QStringList& arguments,
+                         const CStringArray& environment);
 
 // A program run without waiting for it. It gets `input` on its standard input, which is then
 // closed, and this process's environment and standard error; what it writes on standard output

@@ -53,7 +53,7 @@ QString serverListText(const QStringList& items) {
 void loadLaunchAgent(const QString& path) {
   const platform::ProcessResult result =
       platform::runProcess(platform::MacPaths::launchctl(), {QStringLiteral("load"), path},
-                           platform::MacPaths::childProcessEnvironment());
+                           *platform::MacPaths::childExecEnvironment());
   const QString text = result.launched ? QString::fromUtf8(result.output) : result.error;
   diagnostics::line(QStringLiteral("Load Plist - ") + text);
 }

@@ -6,7 +6,7 @@
 QByteArray shellBytes(const QString& commandLine) {
   const platform::ProcessResult result =
       platform::runProcess(platform::MacPaths::zsh(), {QStringLiteral("-c"), commandLine},
-                           platform::MacPaths::childProcessEnvironment());
+                           *platform::MacPaths::childExecEnvironment());
   if (!result.launched) return (result.error + QLatin1Char('\n')).toUtf8();
   return result.output;
 }

@@ -68,6 +68,25 @@ TEST(LocalizedTables, aMissingTableGivesTheEmptyText) {
   EXPECT_EQ(localized("Settings"), "");
 }
 
+// Each table is read once and kept: a change of the interface language, either way, still
+// gives that language's text, and so does a table of a new resource folder.
+TEST(LocalizedTables, followTheInterfaceLanguageEachWayAndANewResourceFolder) {
+  AppHarness app({{PreferenceKey::currentLanguage, "fr"}}, "en");
+  auto& defaults = platform::UserDefaults::standard();
+  EXPECT_EQ(localized("Settings"), "Réglages");
+  defaults.setObject(PreferenceKey::currentLanguage, "en");
+  EXPECT_EQ(localized("Settings"), "Settings");
+  defaults.setObject(PreferenceKey::currentLanguage, "fr");
+  EXPECT_EQ(localized("Settings"), "Réglages");
+  defaults.setObject(PreferenceKey::currentLanguage, "de");
+  EXPECT_EQ(localized("Settings"), "");
+
+  const QString resources = app.useResourceCopy();
+  writeFile(resources + "/fr.strings", "\"Settings\" = \"Paramètres\";");
+  defaults.setObject(PreferenceKey::currentLanguage, "fr");
+  EXPECT_EQ(localized("Settings"), "Paramètres");
+}
+
 TEST(LocalizedTables, everyKeyOfOneTableIsInTheOther) {
   AppHarness app;
   auto keys = [](const QString& language) {

@@ -65,6 +65,29 @@ TEST(Shell, runsTheStandInsOfTheSimulatedMacWithACleanZshStartUp) {
   EXPECT_EQ(platform::MacPaths::homeDirectory(), env.mac.homePath());
 }
 
+// The child environment is made once and kept while nothing it comes from changes: every run
+// still sees this process's environment as it is at that run, and the simulated Mac it names.
+TEST(Shell, eachRunGetsThisProcessEnvironmentAsItIsAtThatRun) {
+  const QString show = QStringLiteral("print -r -- \"${TREVLIN_TEST_WORD-unset}\" \"$TREVLIN_MAC_ROOT\"");
+  qunsetenv("TREVLIN_TEST_WORD");
+  ExportedMac first;
+  const QString root = first.mac.rootPath();
+  EXPECT_EQ(shell(show), "unset " + root + "\n");
+  qputenv("TREVLIN_TEST_WORD", "one");
+  EXPECT_EQ(shell(show), "one " + root + "\n");
+  qputenv("TREVLIN_TEST_WORD", "two");
+  EXPECT_EQ(shell(show), "two " + root + "\n");
+  qputenv("TREVLIN_TEST_WORD", "");
+  EXPECT_EQ(shell(show), " " + root + "\n");
+  qunsetenv("TREVLIN_TEST_WORD");
+  EXPECT_EQ(shell(show), "unset " + root + "\n");
+
+  ExportedMac second;
+  EXPECT_NE(second.mac.rootPath(), root);
+  EXPECT_EQ(shell(show), "unset " + second.mac.rootPath() + "\n");
+  EXPECT_EQ(shell("whence -p networksetup"), second.mac.toolsDir() + "/networksetup\n");
+}
+
 TEST(Shell, aProgramThatCannotBeStartedGivesAnExplanationNotAnEmptyText) {
   ExportedMac env;
   const platform::ProcessResult result =
