@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # 1,000 sequential status syncs through the request core against the local server, beside
-# 1,000 bare QNetworkAccessManager posts of the same body, in one run (target: the request core
-# within 1.3 times the bare client). Runs under a private D-Bus session with an unlocked Secret
+# 1,000 bare HTTP/1.1 posts of the same body on one kept-open connection, in one run (target: the
+# request core within 1.3 times the bare client); bare QNetworkAccessManager posts are timed
+# beside them for information. Runs under a private D-Bus session with an unlocked Secret
 # Service when one can be started, as the application runs on a desktop; the request core's
 # diagnostic lines are discarded. Prints the totals and the ratio.
 set -euo pipefail

@@ -2,6 +2,7 @@
 
 #include "common/JsonText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,6 +15,12 @@ namespace {
 
 // A text as a JSON string; bytes that are not UTF-8 become U+FFFD.
 std::string quoted(std::string text) {
+  // Printable ASCII without a quote or a backslash stays as it is: most keys and values of a
+  // reply, quoted without building a JSON value and its serializer for each.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  });
+  if (plain) return '"' + text + '"';
   return nlohmann::json(std::move(text))
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

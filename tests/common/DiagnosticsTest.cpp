@@ -92,6 +92,29 @@ TEST(PrintJSON, rendersWhileReadingAsTheWholeBodyWouldRender) {
   EXPECT_EQ(printed(wide + ",", "x").rfind("JSON Serialization Error - ", 0), 0u);
 }
 
+// Keys and values are written back as JSON strings: plain ASCII as it stands, and quotes,
+// backslashes and control characters escaped, DEL and other characters kept as UTF-8.
+TEST(PrintJSON, writesEveryKeyAndValueBackAsAJSONString) {
+  struct Case {
+    const char* name;
+    QByteArray body;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"plain", R"({"key_1":"Plain text, 0-9 ~"})", R"({"key_1":"Plain text, 0-9 ~"})"},
+      {"quoteAndBackslash", R"({"a\"b":"c\\d\/e"})", R"({"a\"b":"c\\d/e"})"},
+      {"controls", R"({"t":"one\ntwo\t\u0001\u001f"})", R"({"t":"one\ntwo\t\u0001\u001f"})"},
+      {"delAndUnicode", "{\"\xc3\xa9\":\"\x7f \\u65e5\"}", "{\"\xc3\xa9\":\"\x7f \xe6\x97\xa5\"}"},
+      {"empty", R"({"":""})", R"({"":""})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printed(c.body, "x"), " x JSON: " + c.json + "\n");
+  }
+  EXPECT_EQ(diagnostics::describeFields({{"a\"b", "line\none"}, {"plain", "text"}}),
+            R"({"a\"b":"line\none","plain":"text"})");
+}
+
 TEST(DescribeFields, masksSecretFormAndHeaderFields) {
   const QString text = diagnostics::describeFields(
       {{"email", "a@b.c"}, {"password", "pw-value"}, {"Authorization", "Bearer abc.def"}});
