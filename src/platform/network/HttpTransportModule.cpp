@@ -77,11 +77,15 @@ QByteArray serialized(const HttpTransportRequest& request, const QNetworkCookieJ
   const int defaultPort = url.scheme().toLower() == u"https" ? 443 : 80;
   if (url.port(defaultPort) != defaultPort) host += ':' + QByteArray::number(url.port());
 
-  QByteArray out = request.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+  // The head is appended to one buffer, which seldom needs to grow.
+  QByteArray out;
+  out.reserve(512 + request.body.size());
+  out.append(request.method).append(' ').append(target).append(" HTTP/1.1\r\nHost: ");
+  out.append(host).append("\r\n");
   bool cookieGiven = false;
   for (const auto& [name, value] : request.headers) {
     cookieGiven = cookieGiven || name.compare("Cookie", Qt::CaseInsensitive) == 0;
-    out += name + ": " + value + "\r\n";
+    out.append(name).append(": ").append(value).append("\r\n");
   }
   QByteArrayList kept;
   for (const QNetworkCookie& cookie : cookies.cookiesForUrl(url))
@@ -89,7 +93,7 @@ QByteArray serialized(const HttpTransportRequest& request, const QNetworkCookieJ
   if (!cookieGiven && !kept.isEmpty()) out += "Cookie: " + kept.join("; ") + "\r\n";
   if (request.method == "POST" || !request.body.isEmpty())
     out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
-  return out + "\r\n" + request.body;
+  return out.append("\r\n").append(request.body);
 }
 
 class Transport;
