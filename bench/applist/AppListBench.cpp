@@ -15,6 +15,7 @@
 #include "BenchReport.h"
 #include "BenchSupport.h"
 #include "ShownList.h"
+#include "ToolRuns.h"
 #include "app/MainStoryboard.h"
 #include "app/SidebarViewController.h"
 #include "hostsim/SimulatedMac.h"
@@ -59,9 +60,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   mac.exportToEnvironment();
-  std::vector<std::string> environment;
-  for (const QString& entry : platform::MacPaths::childProcessEnvironment().toStringList())
-    environment.push_back(entry.toStdString());
+  const std::vector<std::string> environment = bench::childEnvironment();
   const QStringList identifierScript = {QStringLiteral("on run argv"),
                                         QStringLiteral("return id of application (item 1 of argv)"),
                                         QStringLiteral("end run")};
